@@ -1,0 +1,52 @@
+#include "engine/core/object.h"
+
+#include <vector>
+
+namespace engine {
+namespace {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 0;
+};
+// Slot 0 is never used, so a zeroed Ref never resolves.
+std::vector<Slot>& Slots() {
+    static std::vector<Slot> slots(1);
+    return slots;
+}
+std::vector<uint32_t>& FreeSlots() {
+    static std::vector<uint32_t> free;
+    return free;
+}
+}  // namespace
+
+Object::Object() {
+    auto& slots = Slots();
+    auto& free = FreeSlots();
+    if (!free.empty()) {
+        _slot = free.back();
+        free.pop_back();
+    } else {
+        _slot = static_cast<uint32_t>(slots.size());
+        slots.push_back({});
+    }
+    Slot& s = slots[_slot];
+    // Generations wrap past zero: zero is reserved for "never set".
+    s.generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
+    s.object = this;
+    _generation = s.generation;
+}
+
+Object::~Object() {
+    auto& slots = Slots();
+    slots[_slot].object = nullptr;
+    FreeSlots().push_back(_slot);
+}
+
+Object* Object::Resolve(uint32_t slot, uint32_t generation) {
+    auto& slots = Slots();
+    if (slot >= slots.size()) return nullptr;
+    const Slot& s = slots[slot];
+    return s.generation == generation ? s.object : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,288 @@
+#include "engine/core/runtime.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+// ---- Scene ----
+
+Scene::~Scene() {
+    // Children before parents where possible; ~SceneObject unlinks whatever order remains.
+    while (!_objects.empty()) _objects.pop_back();
+}
+
+std::unique_ptr<Scene> Scene::MakeTemplateStorage(std::string name) {
+    auto s = std::make_unique<Scene>(std::move(name));
+    s->_isTemplateStorage = true;
+    return s;
+}
+
+SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
+    auto o = std::make_unique<SceneObject>(std::move(name));
+    SceneObject& ref = *o;
+    ref._scene = this;
+    _objects.push_back(std::move(o));
+    if (parent) ref.GetTransform().SetParent(parent, false);
+    return ref;
+}
+
+std::vector<SceneObject*> Scene::Roots() const {
+    std::vector<SceneObject*> roots;
+    for (auto& o : _objects)
+        if (!o->GetTransform().Parent()) roots.push_back(o.get());
+    return roots;
+}
+
+SceneObject* Scene::Find(const std::string& path) const {
+    size_t slash = path.find('/');
+    std::string first = path.substr(0, slash);
+    for (auto& o : _objects) {
+        if (o->GetTransform().Parent() || o->Name != first) continue;
+        if (slash == std::string::npos) return o.get();
+        if (Transform* t = o->GetTransform().Find(path.substr(slash + 1))) return &t->GetSceneObject();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<SceneObject> Scene::Take(SceneObject* o) {
+    for (size_t i = _objects.size(); i-- > 0;) {
+        if (_objects[i].get() == o) {
+            auto p = std::move(_objects[i]);
+            _objects.erase(_objects.begin() + static_cast<std::ptrdiff_t>(i));
+            p->_scene = nullptr;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+void Scene::Adopt(std::unique_ptr<SceneObject> o) {
+    if (!o) return;
+    o->_scene = this;
+    _objects.push_back(std::move(o));
+}
+
+void Scene::ActivateTree(SceneObject& root) {
+    if (ActivationAllowed() && root.ActiveInHierarchy()) root.PropagateActivation(true);
+}
+
+// ---- Runtime ----
+
+Runtime& Runtime::Get() {
+    static Runtime runtime;
+    return runtime;
+}
+
+Runtime::Runtime() : _active(std::make_unique<Scene>("")), _persistent(std::make_unique<Scene>("DontDestroyOnLoad")) {}
+
+void Runtime::Reset() {
+    for (auto* scene : {_active.get(), _persistent.get()})
+        for (SceneObject* root : scene->Roots()) DestroyObjectTree(root);
+    _active = std::make_unique<Scene>("");
+    _persistent = std::make_unique<Scene>("DontDestroyOnLoad");
+    RoutineScheduler::Instance().Clear();
+    _modules.clear();
+    _loader = nullptr;
+    _pendingLoad.clear();
+    _startQueue.clear();
+    _live.clear();
+    _destroyQueue.clear();
+    _fixedAccumulator = 0;
+}
+
+void Runtime::AddModule(RuntimeModule* module) {
+    if (std::find(_modules.begin(), _modules.end(), module) == _modules.end()) _modules.push_back(module);
+}
+
+void Runtime::RemoveModule(RuntimeModule* module) {
+    _modules.erase(std::remove(_modules.begin(), _modules.end(), module), _modules.end());
+}
+
+void Runtime::LoadScene(const std::string& name) { _pendingLoad = name; }
+
+bool Runtime::LoadSceneNow(const std::string& name) {
+    _pendingLoad.clear();
+    ReplaceActiveScene(name);
+    return _active->Name == name;
+}
+
+void Runtime::ReplaceActiveScene(const std::string& name) {
+    for (RuntimeModule* m : _modules) m->BeforeSceneUnload(*_active);
+    for (SceneObject* root : _active->Roots()) DestroyObjectTree(root);
+    _active = std::make_unique<Scene>(name);
+    if (!_loader) {
+        Log::Error("scene \"{}\": no scene loader is set", name);
+        return;
+    }
+    _active->SuspendActivation();
+    const bool ok = _loader(name, *_active);
+    _active->ResumeActivation();
+    if (!ok) {
+        Log::Error("scene \"{}\" could not be loaded", name);
+        for (SceneObject* root : _active->Roots()) DestroyObjectTree(root);
+        return;
+    }
+    for (SceneObject* root : _active->Roots()) _active->ActivateTree(*root);
+}
+
+void Runtime::Frame(float realDelta) {
+    Time::Advance(realDelta);
+    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->BeginFrame();
+
+    _fixedAccumulator += Time::Delta();
+    int steps = 0;
+    while (_fixedAccumulator >= Time::FixedDelta() - 1e-7 && steps < 8) {
+        for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->FixedStep(Time::FixedDelta());
+        _fixedAccumulator -= Time::FixedDelta();
+        ++steps;
+    }
+    // Past the cap the simulation falls behind rather than spiralling.
+    if (steps == 8) _fixedAccumulator = std::min(_fixedAccumulator, static_cast<double>(Time::FixedDelta()));
+
+    RunBehaviours();
+    RoutineScheduler::Instance().Resume();
+    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->LateFrame();
+    EndOfFrame();
+    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->Draw();
+}
+
+void Runtime::RunBehaviours() {
+    // Start: everything enabled since the last frame, including what those Starts enable.
+    for (size_t i = 0; i < _startQueue.size(); ++i) {
+        Behaviour* b = _startQueue[i].Get();
+        if (!b) continue;
+        b->_startQueued = false;
+        if (b->_enabledCalled && !b->_started) {
+            b->_started = true;
+            b->Start();
+        }
+    }
+    _startQueue.clear();
+
+    _updating = true;
+    const size_t n = _live.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = _live[i];
+        if (b && b->_started && b->_enabledCalled && !b->IsDestroyRequested()) b->Update();
+    }
+    _updating = false;
+    // Compact disabled slots, keeping the order of the rest.
+    size_t w = 0;
+    for (size_t r = 0; r < _live.size(); ++r) {
+        if (!_live[r]) continue;
+        _live[r]->_liveIndex = w;
+        _live[w++] = _live[r];
+    }
+    _live.resize(w);
+}
+
+void Runtime::OnBehaviourEnabled(Behaviour* b) {
+    if (b->_liveIndex == SIZE_MAX) {
+        b->_liveIndex = _live.size();
+        _live.push_back(b);
+    }
+    if (!b->_started && !b->_startQueued) {
+        b->_startQueued = true;
+        _startQueue.emplace_back(b);
+    }
+}
+
+void Runtime::OnBehaviourDisabled(Behaviour* b) {
+    if (b->_liveIndex < _live.size() && _live[b->_liveIndex] == b) _live[b->_liveIndex] = nullptr;
+    b->_liveIndex = SIZE_MAX;
+    b->_startQueued = false;
+}
+
+size_t Runtime::LiveBehaviourCount() const {
+    return static_cast<size_t>(std::count_if(_live.begin(), _live.end(), [](Behaviour* b) { return b != nullptr; }));
+}
+
+void Runtime::Destroy(Object* object, float delay) {
+    if (!object) return;
+    if (delay <= 0.0f) object->_destroyRequested = true;
+    _destroyQueue.push_back({RefBase(object), Time::GameTime() + std::max(0.0f, delay)});
+}
+
+void Runtime::EndOfFrame() {
+    const double now = Time::GameTime();
+    // Index loop: OnDestroy may ask for more destructions, which are handled in this same pass.
+    for (size_t i = 0; i < _destroyQueue.size(); ++i) {
+        if (_destroyQueue[i].Due > now + 1e-9) continue;
+        Object* o = _destroyQueue[i].Target.GetObject();
+        _destroyQueue[i].Target.Reset();
+        if (o) DestroyNow(o);
+    }
+    std::erase_if(_destroyQueue, [](const PendingDestroy& p) { return !p.Target.IsSet(); });
+
+    if (!_pendingLoad.empty()) {
+        std::string name = std::move(_pendingLoad);
+        _pendingLoad.clear();
+        ReplaceActiveScene(name);
+    }
+}
+
+void Runtime::DestroyNow(Object* object) {
+    if (auto* so = dynamic_cast<SceneObject*>(object)) {
+        DestroyObjectTree(so);
+        return;
+    }
+    auto* c = dynamic_cast<Component*>(object);
+    if (!c || dynamic_cast<Transform*>(c)) return;  // a transform goes only with its object
+    SceneObject& owner = c->GetSceneObject();
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        owner.DeactivateComponent(b, true);
+        if (b->_awoken) b->OnDestroy();
+    }
+    owner.RemoveComponent(c);
+}
+
+void Runtime::DestroyObjectTree(SceneObject* root) {
+    std::vector<SceneObject*> tree;
+    std::vector<SceneObject*> stack{root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        tree.push_back(o);
+        o->_destroyRequested = true;
+        for (Transform* c : o->GetTransform().Children()) stack.push_back(&c->GetSceneObject());
+    }
+    std::vector<RefBase> refs(tree.begin(), tree.end());
+    for (auto& r : refs)
+        if (auto* o = static_cast<SceneObject*>(r.GetObject()))
+            for (size_t i = 0; i < o->_components.size(); ++i) o->DeactivateComponent(o->_components[i].get(), true);
+    for (auto& r : refs)
+        if (auto* o = static_cast<SceneObject*>(r.GetObject()))
+            for (size_t i = 0; i < o->_components.size(); ++i)
+                if (auto* b = dynamic_cast<Behaviour*>(o->_components[i].get()); b && b->_awoken) b->OnDestroy();
+    if (SceneObject* o = static_cast<SceneObject*>(refs.front().GetObject())) o->DetachFromParent();
+    // Deepest first, so every object is deleted after its children.
+    for (size_t i = refs.size(); i-- > 0;) {
+        auto* o = static_cast<SceneObject*>(refs[i].GetObject());
+        if (!o) continue;
+        if (Scene* s = o->GetScene()) {
+            auto owned = s->Take(o);
+            owned.reset();
+        }
+    }
+}
+
+void Runtime::DontDestroyOnLoad(SceneObject& object) {
+    SceneObject& root = object.GetTransform().Root()->GetSceneObject();
+    if (root.GetScene() == _persistent.get() || !root.GetScene() || root.GetScene()->IsTemplateStorage()) return;
+    std::vector<Transform*> stack{&root.GetTransform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        SceneObject& o = t->GetSceneObject();
+        _persistent->Adopt(o.GetScene()->Take(&o));
+        for (Transform* c : t->Children()) stack.push_back(c);
+    }
+}
+
+void Destroy(Object* object, float delay) { Runtime::Get().Destroy(object, delay); }
+void DontDestroyOnLoad(SceneObject& object) { Runtime::Get().DontDestroyOnLoad(object); }
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+#pragma once
+// The runtime: the loaded scene and the scene that survives loads, the frame loop in its fixed order,
+// end-of-frame destruction and scene loading. One per process, reached through Runtime::Get().
+//
+// One frame (Runtime::Frame):
+//   1. modules' BeginFrame (platform events into this frame's input)
+//   2. fixed physics steps of 0.02 s from accumulated scaled time, at most 8 (modules' FixedStep;
+//      physics delivers collision and trigger events after each)
+//   3. Start of every behaviour enabled since the last frame, then Update of every live behaviour
+//   4. routines whose wait has ended, in start order; then modules' LateFrame (tweens)
+//   5. due destructions, then a requested scene load
+//   6. modules' Draw
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_object.h"
+
+namespace engine {
+
+class Scene {
+public:
+    explicit Scene(std::string name) : Name(std::move(name)) {}
+    ~Scene();
+    std::string Name;
+
+    SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return _objects; }
+    // Root objects, in creation order.
+    std::vector<SceneObject*> Roots() const;
+    // First object with this name, searching roots then "Parent/Child" paths.
+    SceneObject* Find(const std::string& path) const;
+
+private:
+    friend class Runtime;
+    friend class SceneObject;
+    friend class Transform;
+    std::unique_ptr<SceneObject> Take(SceneObject* o);
+    void Adopt(std::unique_ptr<SceneObject> o);
+    bool _isTemplateStorage = false;
+    int _suspendActivation = 0;
+    std::vector<std::unique_ptr<SceneObject>> _objects;
+
+public:
+    // Template storage never runs behaviours; a positive suspend count defers activation while an
+    // object tree is being built and its fields filled.
+    bool ActivationAllowed() const { return !_isTemplateStorage && _suspendActivation == 0; }
+    // Storage for template object trees (held by the asset database).
+    static std::unique_ptr<Scene> MakeTemplateStorage(std::string name);
+    bool IsTemplateStorage() const { return _isTemplateStorage; }
+    // Builds an object tree without running anything, then activates it (see ActivateTree).
+    void SuspendActivation() { ++_suspendActivation; }
+    void ResumeActivation() { --_suspendActivation; }
+    void ActivateTree(SceneObject& root);
+};
+
+// Extension point for the engine's subsystems (input, physics, tweens, rendering).
+class RuntimeModule {
+public:
+    virtual ~RuntimeModule() = default;
+    virtual void BeginFrame() {}
+    virtual void FixedStep(float) {}
+    virtual void LateFrame() {}
+    virtual void Draw() {}
+    virtual void BeforeSceneUnload(Scene&) {}
+};
+
+class Runtime {
+public:
+    static Runtime& Get();
+    // Destroys every scene and routine and forgets modules and loader (tests start clean with it).
+    void Reset();
+
+    Scene& ActiveScene() { return *_active; }
+    Scene& PersistentScene() { return *_persistent; }
+
+    // Fills a scene from its asset; returns false (after logging why) when there is none.
+    using SceneLoader = std::function<bool(const std::string& name, Scene& scene)>;
+    void SetSceneLoader(SceneLoader loader) { _loader = std::move(loader); }
+    // Loads at the end of this frame, replacing the active scene.
+    void LoadScene(const std::string& name);
+    // Replaces the active scene at once (start-up and tests).
+    bool LoadSceneNow(const std::string& name);
+    bool IsLoadPending() const { return !_pendingLoad.empty(); }
+
+    void AddModule(RuntimeModule* module);
+    void RemoveModule(RuntimeModule* module);
+
+    // Runs one frame of `realDelta` seconds.
+    void Frame(float realDelta);
+    // Step 3 and 5 alone, for tests that drive the loop by hand.
+    void RunBehaviours();
+    void EndOfFrame();
+
+    void Destroy(Object* object, float delay = 0.0f);
+    void DontDestroyOnLoad(SceneObject& object);
+
+    // Bookkeeping called by SceneObject/Behaviour.
+    void OnBehaviourEnabled(Behaviour* b);
+    void OnBehaviourDisabled(Behaviour* b);
+    size_t LiveBehaviourCount() const;
+
+private:
+    Runtime();
+    void DestroyNow(Object* object);
+    void DestroyObjectTree(SceneObject* object);
+    void ReplaceActiveScene(const std::string& name);
+
+    std::unique_ptr<Scene> _active;
+    std::unique_ptr<Scene> _persistent;
+    SceneLoader _loader;
+    std::string _pendingLoad;
+    std::vector<RuntimeModule*> _modules;
+    std::vector<Ref<Behaviour>> _startQueue;
+    std::vector<Behaviour*> _live;  // null slots are compacted after the update pass
+    bool _updating = false;
+    struct PendingDestroy { RefBase Target; double Due; };
+    std::vector<PendingDestroy> _destroyQueue;
+    double _fixedAccumulator = 0;
+};
+
+// Free functions game code uses, as in most engines.
+void Destroy(Object* object, float delay = 0.0f);
+inline void Destroy(Object& object, float delay = 0.0f) { Destroy(&object, delay); }
+void DontDestroyOnLoad(SceneObject& object);
+
+}  // namespace engine
