@@ -1,7 +1,11 @@
 # One static library per layer: every .cpp under the folder belongs to it, so adding a file never
 # needs an edit here (re-run of cmake is automatic through CONFIGURE_DEPENDS).
-function(spinshot_library name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+function(spinshot_library name)
+  set(sources "")
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
   if(NOT sources)
     set(sources "${CMAKE_BINARY_DIR}/empty_${name}.cpp")
     file(WRITE "${sources}" "// ${name} has no sources yet\n")
@@ -22,12 +26,24 @@ function(spinshot_test_folder dir)
   set(name "test_${name}")
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
-  target_link_libraries(${name} PRIVATE game sdk engine ecs spinshot_options GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # An engine module's tests link just that module, so each can be built while others are in progress.
+  if(rel MATCHES "^ecs")
+    set(libs ecs)
+  elseif(rel MATCHES "^engine/(core|routine)")
+    set(libs engine_core)
+  elseif(rel MATCHES "^engine/([a-z]+)")
+    set(libs engine_${CMAKE_MATCH_1})
+  else()
+    set(libs game sdk engine ecs)
+  endif()
+  target_link_libraries(${name} PRIVATE ${libs} spinshot_options GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     SPINSHOT_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets"
-    SPINSHOT_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    SPINSHOT_BINARY="$<TARGET_FILE:spinshot>")
-  add_dependencies(${name} spinshot)
+    SPINSHOT_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  if(rel MATCHES "^(e2e|app)")
+    target_compile_definitions(${name} PRIVATE SPINSHOT_BINARY="$<TARGET_FILE:spinshot>")
+    add_dependencies(${name} spinshot)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
 endfunction()
