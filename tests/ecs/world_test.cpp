@@ -95,17 +95,17 @@ TEST(EcsWorld, HandlesIntoADestroyedWorldTestNotAlive) {
         void (*end)(std::unique_ptr<ecs::World>& world, std::unique_ptr<ecs::World>& next);
     };
     const Case cases[] = {
-        {"Destroy()", [](auto& world, auto&) { world->Destroy(); }},
-        {"deleted", [](auto& world, auto&) { world.reset(); }},
+        {"Destroy()", [](std::unique_ptr<ecs::World>& world, std::unique_ptr<ecs::World>&) { world->Destroy(); }},
+        {"deleted", [](std::unique_ptr<ecs::World>& world, std::unique_ptr<ecs::World>&) { world.reset(); }},
         {"deleted, new world takes the slot",
-         [](auto& world, auto& next) {
+         [](std::unique_ptr<ecs::World>& world, std::unique_ptr<ecs::World>& next) {
              world.reset();
              next = std::make_unique<ecs::World>();
              // The new world gets entities with the same ids and generations as the old one.
              next->NewEntity().Get<Polar>();
              next->NewEntity().Get<Polar>();
          }},
-        {"Destroy(), then deleted", [](auto& world, auto&) {
+        {"Destroy(), then deleted", [](std::unique_ptr<ecs::World>& world, std::unique_ptr<ecs::World>&) {
              world->Destroy();
              world.reset();
          }},
@@ -130,7 +130,9 @@ TEST(EcsWorld, HandlesIntoADestroyedWorldTestNotAlive) {
             object.entity.Del<Polar>();
             object.entity.Destroy();
         }
-        if (next) EXPECT_EQ(next->GetEntitiesCount(), 2) << "old handles must not touch the new world";
+        if (next) {
+            EXPECT_EQ(next->GetEntitiesCount(), 2) << "old handles must not touch the new world";
+        }
     }
 }
 
@@ -209,7 +211,9 @@ TEST(EcsComponents, RemovalKeepsEveryOtherEntitysValue) {
         const ecs::Entity& e = entities[static_cast<std::size_t>(i)];
         const bool removed = i == 0 || i == 19 || i == 7 || i == 8 || i == 13;
         ASSERT_EQ(e.Has<Health>(), !removed) << i;
-        if (!removed) EXPECT_EQ(e.Get<Health>().Value, i);
+        if (!removed) {
+            EXPECT_EQ(e.Get<Health>().Value, i);
+        }
     }
 }
 
