@@ -13,6 +13,9 @@ public:
     static double RealSinceStartup() { return _realSinceStartup; }
     static long FrameCount() { return _frameCount; }
     static inline float Scale = 1.0f;
+    // While set, frames advance no game time (Delta and UnscaledDelta are 0); real time still runs.
+    // The renderer sets it while the window is minimised or in the background.
+    static inline bool Paused = false;
 
     // One frame of real duration `realDelta`: scaled by Scale, capped so that a stall (a breakpoint,
     // a slow load) does not teleport everything.

@@ -1,0 +1,102 @@
+#pragma once
+// The GL side of the renderer: shader programs, GPU copies of meshes and images (made on first use,
+// remade when their Version changes, dropped when unused for a while), and the draw calls for a
+// frame plan and the screen draw list. Works on GL 3.3 core and GLES 3.0 with the same code; needs a
+// current context for its whole life.
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/draw2d.h"
+#include "engine/render/frame_plan.h"
+
+namespace engine {
+
+class GlDevice {
+public:
+    GlDevice() = default;
+    ~GlDevice();
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    // Compiles the shaders and makes the shared buffers; false with a reason when the context
+    // cannot run them.
+    bool Init(bool gles, std::string& error);
+
+    void BeginFrame(glm::ivec2 drawable, float time);
+    void Clear(const glm::vec4* color, bool depth);
+    void DrawPlan(const FramePlan& plan, const Camera& camera, const LightingData& light);
+    void DrawScreen(const DrawList& list);
+    // Logs every pending GL error with `where`; true when there was none.
+    bool CheckErrors(const char* where);
+    void EndFrame();
+    // The back buffer as RGBA rows from the top.
+    bool ReadPixels(std::vector<uint8_t>& rgba);
+
+    const DrawStats& Stats() const { return _stats; }
+
+private:
+    struct Program {
+        unsigned Id = 0;
+        int ViewProjection = -1, Time = -1, WaveSpeed = -1, WaveHeight = -1;
+        int BaseMap = -1, Tiling = -1, CameraPosition = -1, LightDirection = -1, LightColor = -1;
+        int AmbientSky = -1, AmbientGround = -1, RimColor = -1, RimPower = -1, Smoothness = -1;
+        int HorizonColor = -1, FogColor = -1, FogRange = -1, BaseColor = -1, Round = -1, Texture = -1;
+        uint64_t PassStamp = 0;  // the camera pass whose uniforms it holds
+    };
+    struct GpuMesh {
+        unsigned Vao = 0, Vbo = 0, Ibo = 0;
+        uint64_t Uid = 0;
+        uint32_t Version = 0;
+        int IndexCount = 0;
+        uint64_t LastUsed = 0;
+    };
+    struct GpuTexture {
+        unsigned Id = 0;
+        uint64_t Uid = 0;
+        uint32_t Version = 0;
+        uint64_t LastUsed = 0;
+    };
+    struct ScreenBatch {
+        const Image* Texture;
+        glm::ivec4 Scissor;  // x, y, w, h in pixels from the bottom; w < 0: none
+        uint32_t First, Count;
+    };
+
+    bool BuildProgram(Program& p, const char* name, const char* define, const char* vs, const char* fs);
+    unsigned Compile(const char* name, unsigned stage, const std::string& source);
+    void Locate(Program& p);
+    GpuMesh* MeshFor(const Mesh& mesh);
+    unsigned TextureFor(const Image* image);
+    void UseProgram(const Program& p);
+    void SetPassUniforms(Program& p, const Camera& camera, const LightingData& light);
+    void SetState(ShaderKind kind);
+
+    bool _gles = false;
+    glm::ivec2 _drawable{1, 1};
+    float _time = 0;
+    uint64_t _frame = 0;
+    uint64_t _pass = 0;
+    Program _programs[static_cast<int>(ShaderKind::Count)];
+    Program _screen;
+    unsigned _currentProgram = 0;
+    unsigned _instanceVbo = 0;
+    size_t _instanceCapacity = 0;
+    unsigned _particleVao = 0, _particleVbo = 0;
+    size_t _particleCapacity = 0;
+    unsigned _screenVao = 0, _screenVbo = 0;
+    size_t _screenCapacity = 0;
+    unsigned _white = 0;
+    std::unordered_map<const Mesh*, GpuMesh> _meshes;
+    std::unordered_map<const Image*, GpuTexture> _textures;
+    std::vector<float> _staging;
+    std::vector<float> _screenVertices;
+    std::vector<ScreenBatch> _screenBatches;
+    DrawStats _stats;
+    int _errorsLogged = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,171 @@
+#include "engine/render/render_module.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/render/draw2d.h"
+#include "engine/render/gl_device.h"
+
+namespace engine {
+
+std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options, std::string& error) {
+    std::unique_ptr<RenderModule> m(new RenderModule());
+    m->_options = options;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("SDL video does not start: ") + SDL_GetError();
+        return nullptr;
+    }
+    Log::Info("video driver: {}", SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "(none)");
+
+    SDL_GL_ResetAttributes();
+    if (options.Gles) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    m->_window = SDL_CreateWindow("Spinshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(options.Width, 1),
+                                  std::max(options.Height, 1), flags);
+    if (!m->_window) {
+        error = std::string("window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    m->_context = SDL_GL_CreateContext(m->_window);
+    if (!m->_context) {
+        error = std::string(options.Gles ? "GLES 3.0" : "GL 3.3 core") + " context: " + SDL_GetError();
+        return nullptr;  // the destructor closes the window
+    }
+    SDL_GL_MakeCurrent(m->_window, m->_context);
+    // Drivers may hand out a newer version than asked for; the shaders and calls stay within the
+    // one asked for, which is all a phone guarantees.
+    const int version = epoxy_gl_version();
+    const bool desktop = epoxy_is_desktop_gl();
+    Log::Info("GL: {} | {} | GLSL {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION)));
+    if (options.Gles ? (desktop || version < 30) : (!desktop || version < 33)) {
+        error = fmt::format("{} was asked for but the context is {} {}.{}", options.Gles ? "GLES 3.0" : "GL 3.3 core",
+                            desktop ? "GL" : "GLES", version / 10, version % 10);
+        return nullptr;
+    }
+    if (SDL_GL_SetSwapInterval(options.Vsync ? 1 : 0) != 0 && options.Vsync)
+        Log::Info("vsync is not available: {}", SDL_GetError());
+
+    m->_device = std::make_unique<GlDevice>();
+    if (!m->_device->Init(options.Gles, error)) return nullptr;
+
+    const glm::ivec2 size = m->DrawableSize();
+    Camera::ScreenSize = glm::vec2(size);
+    m->_plan.Instances.reserve(4096);
+    m->_order.reserve(8);
+    Runtime::Get().AddModule(m.get());
+    return m;
+}
+
+RenderModule::~RenderModule() {
+    Runtime::Get().RemoveModule(this);
+    if (_pausedByUs) Time::Paused = false;
+    if (_context) {
+        SDL_GL_MakeCurrent(_window, _context);
+        _device.reset();
+        SDL_GL_DeleteContext(_context);
+    }
+    if (_window) {
+        SDL_DestroyWindow(_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+glm::ivec2 RenderModule::DrawableSize() const {
+    int w = 0, h = 0;
+    if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
+    return {std::max(w, 1), std::max(h, 1)};
+}
+
+void RenderModule::WatchFocus() {
+    const Uint32 flags = SDL_GetWindowFlags(_window);
+    const bool focus = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    const bool minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    // A window that never had focus (hidden, offscreen, a test) is not "in the background": only
+    // losing focus it had, or being minimised, pauses.
+    if (focus) _hadFocus = true;
+    const bool away = minimised || (_hadFocus && !focus);
+    if (away && !_pausedByUs) {
+        _pausedByUs = true;
+        Time::Paused = true;
+        Log::Info("window in the background: game clock paused");
+    } else if (!away && _pausedByUs) {
+        _pausedByUs = false;
+        Time::Paused = false;
+        Log::Info("window back: game clock resumed");
+    }
+}
+
+void RenderModule::RenderScene() {
+    const glm::ivec2 size = DrawableSize();
+    Camera::ScreenSize = glm::vec2(size);
+    _device->BeginFrame(size, static_cast<float>(Time::GameTime()));
+    Camera::DrawOrder(_order);
+    const LightingData light = CurrentLighting();
+    if (_order.empty()) {
+        // Nothing looks: a dark grey, not black, so "no camera" is told apart from "failed".
+        const glm::vec4 grey(0.12f, 0.12f, 0.14f, 1.0f);
+        _device->Clear(&grey, true);
+    }
+    for (Camera* cam : _order) {
+        if (cam->IsOverlay) _device->Clear(nullptr, true);
+        else _device->Clear(&cam->ClearColor, true);
+        _plan.Build(*cam);
+        _device->DrawPlan(_plan, *cam, light);
+    }
+    _device->DrawScreen(ScreenDrawList());
+    _device->CheckErrors("drawing the frame");
+}
+
+void RenderModule::Draw() {
+    if (!_device) return;
+    WatchFocus();
+    RenderScene();
+    _lastStats = _device->Stats();
+    _device->EndFrame();
+    SDL_GL_SwapWindow(_window);
+}
+
+bool RenderModule::ReadFrame(std::vector<uint8_t>& rgba, glm::ivec2& size) {
+    if (!_device) return false;
+    RenderScene();
+    size = DrawableSize();
+    return _device->ReadPixels(rgba);
+}
+
+bool RenderModule::Screenshot(const std::string& pngPath) {
+    std::vector<uint8_t> rgba;
+    glm::ivec2 size;
+    if (!ReadFrame(rgba, size)) {
+        Log::Error("screenshot {}: the frame could not be read", pngPath);
+        return false;
+    }
+    if (!stbi_write_png(pngPath.c_str(), size.x, size.y, 4, rgba.data(), size.x * 4)) {
+        Log::Error("screenshot {}: the file could not be written", pngPath);
+        return false;
+    }
+    Log::Info("screenshot {} ({}x{})", pngPath, size.x, size.y);
+    return true;
+}
+
+}  // namespace engine

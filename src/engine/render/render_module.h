@@ -1,0 +1,71 @@
+#pragma once
+// The window and the frame on screen. Create opens an SDL window (portrait, resizable, high-DPI
+// aware) with a GL 3.3 core or GLES 3.0 context; as a runtime module its Draw (step 6 of the frame)
+// renders every enabled camera by depth (overlay cameras after their base, over a depth clear), then
+// the screen draw list the UI fills (draw2d.h), then presents.
+//
+// It reads no events: the input module's SDL source is the only event pump. It watches the window
+// flags instead, and pauses the game clock (Time::Paused) while the window is minimised or has lost
+// the focus it once had (a phone app sent to the background), resuming when it comes back.
+//
+// Headless runs never create it; every component in components.h and particles.h works without it.
+#include <glm/vec2.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/render/frame_plan.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+struct RenderOptions {
+    int Width = 540, Height = 960;
+    bool Gles = false;
+    bool Vsync = true;
+    bool Hidden = false;
+};
+
+class GlDevice;
+
+class RenderModule : public RuntimeModule {
+public:
+    // Opens the window and context and adds the module to the runtime; nullptr and a reason on failure.
+    static std::unique_ptr<RenderModule> Create(const RenderOptions& options, std::string& error);
+    ~RenderModule() override;
+
+    void Draw() override;
+
+    // Writes the last frame as a PNG (the scene is drawn again without presenting, so what is
+    // written is exactly what the last Draw showed, whatever the swap did to the back buffer).
+    bool Screenshot(const std::string& pngPath);
+    // The last frame's pixels (RGBA rows from the top), the same picture Screenshot writes.
+    bool ReadFrame(std::vector<uint8_t>& rgba, glm::ivec2& size);
+    glm::ivec2 DrawableSize() const;
+    DrawStats LastFrameStats() const { return _lastStats; }
+    SDL_Window* Window() const { return _window; }
+    bool IsGles() const { return _options.Gles; }
+
+private:
+    RenderModule() = default;
+    void RenderScene();
+    void WatchFocus();
+
+    RenderOptions _options;
+    SDL_Window* _window = nullptr;
+    void* _context = nullptr;
+    std::unique_ptr<GlDevice> _device;
+    FramePlan _plan;
+    std::vector<Camera*> _order;
+    DrawStats _lastStats;
+    bool _hadFocus = false;
+    bool _pausedByUs = false;
+};
+
+// Registers the render components ("MeshRenderer", "Camera", "Light", "ParticleSystem") and asset
+// types ("Material", "SkyGradient") with the type registry.
+void RegisterRenderTypes();
+
+}  // namespace engine

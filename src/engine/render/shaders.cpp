@@ -1,0 +1,172 @@
+#include "engine/render/shaders.h"
+
+namespace engine::shaders {
+
+const char* const MeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iEmission;
+
+uniform mat4 uViewProjection;
+uniform float uTime;
+uniform float uWaveSpeed;
+uniform float uWaveHeight;
+
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vEmission;
+
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    vec3 normal = mat3(model) * aNormal;
+#ifdef SHADER_WATER
+    // Two crossing swells; the normal tilts with their slope so the light glints on them.
+    float t = uTime * uWaveSpeed;
+    float a = world.x * 0.9 + t * 1.3;
+    float b = world.z * 0.6 - t * 1.1;
+    world.y += (sin(a) + sin(b)) * uWaveHeight;
+    normal = vec3(-cos(a) * 0.9 * uWaveHeight, 1.0, -cos(b) * 0.6 * uWaveHeight);
+#endif
+    vWorld = world.xyz;
+    vNormal = normal;
+    vUv = aUv;
+    vColor = aColor * iColor;
+    vEmission = iEmission.rgb;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const MeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vEmission;
+
+uniform sampler2D uBaseMap;
+uniform float uTiling;
+uniform vec3 uCameraPosition;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec4 uRimColor;
+uniform float uRimPower;
+uniform float uSmoothness;
+uniform vec4 uHorizonColor;
+uniform vec4 uFogColor;
+uniform vec2 uFogRange;
+uniform float uTime;
+
+layout(location = 0) out vec4 oColor;
+
+vec3 ApplyFog(vec3 color) {
+    float d = distance(vWorld, uCameraPosition);
+    float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    return mix(color, uFogColor.rgb, f * f * (3.0 - 2.0 * f) * uFogColor.a);
+}
+
+vec3 SafeNormal(vec3 n) {
+    // A flattened object (scale 0 on an axis) has no usable normal; light it as if it faced up.
+    float len = length(n);
+    return len > 1e-5 ? n / len : vec3(0.0, 1.0, 0.0);
+}
+
+void main() {
+    vec4 albedo = texture(uBaseMap, vUv * uTiling) * vColor;
+#if defined(SHADER_LIT) || defined(SHADER_WATER)
+    vec3 n = SafeNormal(vNormal);
+    vec3 v = normalize(uCameraPosition - vWorld);
+    if (!gl_FrontFacing) n = -n;
+    vec3 l = -uLightDirection;
+    // Wrapped diffuse keeps the shadow side soft and colourful instead of black.
+    float wrap = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
+    float diffuse = wrap * wrap;
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 h = normalize(l + v);
+    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
+    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimColor.a;
+    vec3 color = albedo.rgb * (ambient + uLightColor * diffuse) + uLightColor * spec + uRimColor.rgb * rim + vEmission;
+  #ifdef SHADER_WATER
+    // Bright ripples and a paler surface towards the horizon.
+    float ripple = sin(vWorld.x * 2.3 + uTime * 1.7) * sin(vWorld.z * 1.9 - uTime * 1.3);
+    color += vec3(smoothstep(0.55, 0.95, ripple)) * 0.25;
+    color = mix(color, uHorizonColor.rgb, pow(1.0 - clamp(abs(v.y), 0.0, 1.0), 3.0) * uHorizonColor.a);
+  #endif
+    oColor = vec4(ApplyFog(color), albedo.a);
+#elif defined(SHADER_SKY)
+    // Top of the picture in _BaseColor, bottom in _HorizonColor; never fogged.
+    oColor = vec4(albedo.rgb * mix(vec3(1.0), uHorizonColor.rgb, vUv.y) + vEmission, albedo.a);
+#else
+    oColor = vec4(ApplyFog(albedo.rgb + vEmission), albedo.a);
+#endif
+}
+)";
+
+const char* const ParticleVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const ParticleFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uBaseMap;
+uniform vec4 uBaseColor;
+uniform float uRound;
+layout(location = 0) out vec4 oColor;
+void main() {
+    vec4 c = texture(uBaseMap, vUv) * vColor * uBaseColor;
+    // Without a texture the sprite is a soft disc with a bright core.
+    float r = length(vUv * 2.0 - 1.0);
+    float disc = mix(1.0, smoothstep(1.0, 0.55, r) * (1.0 + 0.4 * smoothstep(0.5, 0.0, r)), uRound);
+    oColor = vec4(c.rgb * max(disc, 1.0 - uRound), c.a * min(disc, 1.0));
+}
+)";
+
+const char* const ScreenVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+const char* const ScreenFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+layout(location = 0) out vec4 oColor;
+void main() { oColor = texture(uTexture, vUv) * vColor; }
+)";
+
+const char* const ErrorFragment = R"(
+layout(location = 0) out vec4 oColor;
+void main() { oColor = vec4(1.0, 0.0, 1.0, 1.0); }
+)";
+
+}  // namespace engine::shaders
