@@ -1,0 +1,136 @@
+#include "engine/audio/audio_clip.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/constants.hpp>
+
+#include "engine/audio/audio_module.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+AudioClip::~AudioClip() {
+    // A back end may hold a converted copy keyed by this clip.
+    if (AudioModule* m = AudioModule::Current()) m->Forget(*this);
+}
+
+void AudioClip::Reflect(Reflector& r) {
+    r("Wave", Wave);
+    r("Frequency", Frequency);
+    r("EndFrequency", EndFrequency);
+    r("Duration", Duration);
+    r("Attack", Attack);
+    r("Decay", Decay);
+    r("Sustain", Sustain);
+    r("Release", Release);
+    r("Noise", Noise);
+    r("Volume", Volume);
+    r("File", File);
+    if (r.IsLoading()) {
+        const std::string problem = Validate();
+        if (!problem.empty()) r.Error(r.Pointer(), problem);
+        else if (!Render()) r.Error(r.Pointer() + "/File", "cannot read \"" + File + "\"");
+    }
+}
+
+std::string AudioClip::Validate() const {
+    if (!File.empty()) return "";
+    auto finite = [](float v) { return std::isfinite(v); };
+    if (!finite(Duration) || Duration <= 0 || Duration > 10) return "Duration must be in (0, 10] seconds";
+    if (!finite(Frequency) || Frequency <= 0 || Frequency > 20000) return "Frequency must be in (0, 20000] Hz";
+    if (!finite(EndFrequency) || EndFrequency < 0 || EndFrequency > 20000) return "EndFrequency must be 0 or in (0, 20000] Hz";
+    for (float v : {Attack, Decay, Release})
+        if (!finite(v) || v < 0) return "Attack, Decay and Release must not be negative";
+    for (float v : {Sustain, Noise, Volume})
+        if (!finite(v) || v < 0 || v > 1) return "Sustain, Noise and Volume must be in 0..1";
+    return "";
+}
+
+namespace {
+
+bool ReadWav(const std::string& path, std::vector<int16_t>& out) {
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) return false;
+    SDL_AudioCVT cvt;
+    bool ok = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, AudioClip::SampleRate) >= 0;
+    if (ok) {
+        std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
+        std::copy(buf, buf + len, work.begin());
+        cvt.buf = work.data();
+        cvt.len = static_cast<int>(len);
+        ok = cvt.needed == 0 || SDL_ConvertAudio(&cvt) == 0;
+        const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : len;
+        out.resize(bytes / 2);
+        std::memcpy(out.data(), work.data(), out.size() * 2);
+    }
+    SDL_FreeWAV(buf);
+    return ok;
+}
+
+}  // namespace
+
+bool AudioClip::Render() {
+    ++_version;
+    _pcm.clear();
+    if (!File.empty()) {
+        if (ReadWav(File, _pcm)) return true;
+        Log::Error("audio clip \"{}\": cannot read \"{}\": {}", AssetName, File, SDL_GetError());
+        return false;
+    }
+    if (!Validate().empty()) return false;
+
+    const int n = std::max(1, static_cast<int>(std::lround(Duration * SampleRate)));
+    _pcm.resize(static_cast<size_t>(n));
+    const float f0 = Frequency;
+    const float f1 = EndFrequency > 0 ? EndFrequency : Frequency;
+    // The envelope's parts are squeezed into the duration when the designer's add up to more.
+    float attack = Attack, decay = Decay, release = Release;
+    const float total = attack + decay + release;
+    if (total > Duration) {
+        const float k = Duration / total;
+        attack *= k;
+        decay *= k;
+        release *= k;
+    }
+    // Our own generator: the shared random generator is deliberately unseeded, a sound must not be.
+    uint32_t noiseState = 0x9E3779B9u;
+    auto white = [&] {
+        noiseState = noiseState * 1664525u + 1013904223u;
+        return static_cast<float>(noiseState >> 8) / static_cast<float>(1u << 23) - 1.0f;
+    };
+    double phase = 0;  // in cycles
+    for (int i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / SampleRate;
+        const float u = static_cast<float>(i) / static_cast<float>(n);
+        const float f = f0 * std::pow(f1 / f0, u);
+        phase += f / SampleRate;
+        const float p = static_cast<float>(phase - std::floor(phase));
+        float wave = 0;
+        switch (Wave) {
+        case Waveform::Sine: wave = std::sin(p * glm::two_pi<float>()); break;
+        case Waveform::Square: wave = p < 0.5f ? 1.0f : -1.0f; break;
+        case Waveform::Triangle: wave = 1 - 4 * std::abs(p - 0.5f); break;
+        case Waveform::Saw: wave = 2 * p - 1; break;
+        case Waveform::Noise: wave = white(); break;
+        }
+        const float s = wave * (1 - Noise) + (Noise > 0 ? white() * Noise : 0.0f);
+        float env;
+        const float left = Duration - t;
+        if (attack > 0 && t < attack) env = t / attack;
+        else if (decay > 0 && t < attack + decay) env = 1 - (1 - Sustain) * ((t - attack) / decay);
+        else env = Sustain;
+        if (left < release) env *= std::max(0.0f, left / release);
+        // The first and last samples are silent whatever the envelope says, so a shot never clicks.
+        if (i == 0 || i == n - 1) env = 0;
+        const float v = std::clamp(s * env * Volume, -1.0f, 1.0f);
+        _pcm[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(v * 32767.0f));
+    }
+    return true;
+}
+
+}  // namespace engine

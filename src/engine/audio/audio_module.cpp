@@ -1,0 +1,68 @@
+#include "engine/audio/audio_module.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/backends.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+AudioModule* g_current = nullptr;
+float g_volume = 1;
+}  // namespace
+
+std::unique_ptr<AudioModule> AudioModule::Create(bool headless) {
+    std::unique_ptr<AudioBackend> backend;
+    if (!headless) backend = audio_backends::MakeSdlMixer();
+    const bool device = backend != nullptr;
+    if (!backend) backend = audio_backends::MakeNull();
+    return std::unique_ptr<AudioModule>(new AudioModule(std::move(backend), device));
+}
+
+AudioModule::AudioModule(std::unique_ptr<AudioBackend> backend, bool device)
+    : _backend(std::move(backend)), _hasDevice(device), _previous(g_current) {
+    g_current = this;
+    _backend->SetMasterVolume(g_volume);
+}
+
+AudioModule::~AudioModule() {
+    if (g_current == this) g_current = _previous;
+}
+
+AudioModule* AudioModule::Current() { return g_current; }
+
+void AudioModule::Play(const AudioClip& clip, float volume) {
+    // At volume 0 nothing starts: a shot must not sound later when the volume comes back.
+    if (g_volume <= 0 || !(volume > 0)) return;
+    ++_shots;
+    _backend->Play(clip, std::min(volume, 1.0f));
+}
+
+void AudioListener::SetVolume(float volume) {
+    g_volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+    if (g_current) g_current->ApplyVolume(g_volume);
+}
+
+float AudioListener::GetVolume() { return g_volume; }
+
+void AudioSource::Reflect(Reflector& r) {
+    r("Volume", Volume);
+    r("Mute", Mute);
+}
+
+void AudioSource::PlayOneShot(const AudioClip* clip, float volumeScale) {
+    if (!clip || Mute || !IsActiveAndEnabled()) return;
+    AudioModule* m = AudioModule::Current();
+    if (!m) return;
+    m->Play(*clip, std::clamp(Volume, 0.0f, 1.0f) * std::max(0.0f, volumeScale));
+}
+
+void RegisterAudioTypes() {
+    TypeRegistry::RegisterComponent<AudioSource>("AudioSource");
+    TypeRegistry::RegisterComponent<AudioListener>("AudioListener");
+    TypeRegistry::RegisterAsset<AudioClip>("AudioClip");
+}
+
+}  // namespace engine

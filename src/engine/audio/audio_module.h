@@ -1,0 +1,77 @@
+#pragma once
+// Sound: one module per process, created at start. It plays clips on a back end — SDL2_mixer when a
+// device opens, else a null back end that only counts — and carries on silently when audio cannot
+// open (no sound card, headless runs).
+//
+//     auto audio = AudioModule::Create(headless);
+//     source.PlayOneShot(clip);      // overlaps earlier shots; each takes a free mixer channel
+//     AudioListener::SetVolume(0);   // silences everything until set back
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/core/runtime.h"
+#include "engine/core/type_registry.h"
+
+namespace engine {
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual const char* Name() const = 0;
+    virtual void Play(const AudioClip& clip, float volume) = 0;
+    virtual void SetMasterVolume(float volume) = 0;  // 0..1
+    virtual void Forget(const AudioClip&) {}
+    // Shots sounding now (the null back end: none).
+    virtual int Playing() const { return 0; }
+};
+
+class AudioModule final : public RuntimeModule {
+public:
+    // headless: the null back end. Otherwise SDL2_mixer, falling back to null (with a log line).
+    static std::unique_ptr<AudioModule> Create(bool headless);
+    ~AudioModule() override;
+    // The module made last and still alive, or nullptr.
+    static AudioModule* Current();
+
+    const char* BackendName() const { return _backend->Name(); }
+    bool HasDevice() const { return _hasDevice; }
+    // Plays at `volume` (0..1) times the global volume; nothing at all while the global volume is 0.
+    void Play(const AudioClip& clip, float volume);
+    void Forget(const AudioClip& clip) { _backend->Forget(clip); }
+    void ApplyVolume(float volume) { _backend->SetMasterVolume(volume); }
+    // Shots handed to the back end since creation (what a test or a dump can check headless).
+    uint64_t ShotCount() const { return _shots; }
+    int PlayingCount() const { return _backend->Playing(); }
+
+private:
+    AudioModule(std::unique_ptr<AudioBackend> backend, bool device);
+    std::unique_ptr<AudioBackend> _backend;
+    bool _hasDevice = false;
+    uint64_t _shots = 0;
+    AudioModule* _previous = nullptr;
+};
+
+// The global volume of the game, 0..1 (the sound switch sets 0 or 1; full-screen ads mute it).
+class AudioListener : public Behaviour {
+public:
+    SPINSHOT_COMPONENT(AudioListener)
+    static void SetVolume(float volume);
+    static float GetVolume();
+};
+
+class AudioSource : public Behaviour {
+public:
+    SPINSHOT_COMPONENT(AudioSource)
+    float Volume = 1;  // 0..1
+    bool Mute = false;
+    void Reflect(Reflector& r) override;
+    // Plays the clip once over whatever is playing. A null clip, a muted, inactive or disabled source,
+    // or a missing audio module plays nothing.
+    void PlayOneShot(const AudioClip* clip, float volumeScale = 1);
+};
+
+void RegisterAudioTypes();
+
+}  // namespace engine

@@ -1,0 +1,134 @@
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/backends.h"
+#include "engine/core/log.h"
+
+namespace engine::audio_backends {
+
+namespace {
+
+// Enough channels for a volley of shots, coins and a boom at once on a phone.
+constexpr int kChannels = 24;
+
+class SdlMixerBackend final : public AudioBackend {
+public:
+    ~SdlMixerBackend() override {
+        if (!_open) return;  // a device that never opened has nothing to close
+        Mix_HaltChannel(-1);
+        for (auto& [clip, c] : _chunks) Mix_FreeChunk(c.Chunk);
+        _chunks.clear();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    bool Open() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            Log::Warning("audio: no audio subsystem ({}); carrying on silent", SDL_GetError());
+            return false;
+        }
+        if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            Log::Warning("audio: no device ({}); carrying on silent", Mix_GetError());
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        _open = true;
+        Mix_QuerySpec(&_freq, &_format, &_channels);
+        Mix_AllocateChannels(kChannels);
+        Log::Info("audio: {} Hz, {} channels, driver {}", _freq, _channels, SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
+        return true;
+    }
+
+    const char* Name() const override { return "sdl_mixer"; }
+
+    void Play(const AudioClip& clip, float volume) override {
+        Mix_Chunk* chunk = ChunkFor(clip);
+        if (!chunk) return;
+        int ch = Mix_PlayChannel(-1, chunk, 0);
+        if (ch < 0) {
+            // Every channel busy: the oldest shot makes way, a new sound matters more.
+            const int oldest = Mix_GroupOldest(-1);
+            if (oldest >= 0) {
+                Mix_HaltChannel(oldest);
+                ch = Mix_PlayChannel(oldest, chunk, 0);
+            }
+        }
+        if (ch >= 0) Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    }
+
+    void SetMasterVolume(float volume) override {
+        Mix_MasterVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    }
+
+    void Forget(const AudioClip& clip) override {
+        auto it = _chunks.find(&clip);
+        if (it == _chunks.end()) return;
+        // A channel may still be reading it.
+        for (int i = 0; i < kChannels; ++i)
+            if (Mix_GetChunk(i) == it->second.Chunk) Mix_HaltChannel(i);
+        Mix_FreeChunk(it->second.Chunk);
+        _chunks.erase(it);
+    }
+
+    int Playing() const override { return Mix_Playing(-1); }
+
+private:
+    struct Converted {
+        std::vector<Uint8> Data;
+        Mix_Chunk* Chunk = nullptr;
+        uint32_t Version = 0;
+    };
+
+    // The clip's mono 16-bit PCM in the device's format, made on its first play and kept.
+    Mix_Chunk* ChunkFor(const AudioClip& clip) {
+        auto it = _chunks.find(&clip);
+        if (it != _chunks.end() && it->second.Version == clip.Version()) return it->second.Chunk;
+        if (it != _chunks.end()) Forget(clip);
+        const auto& pcm = clip.Pcm();
+        if (pcm.empty()) return nullptr;
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, AudioClip::SampleRate, _format, static_cast<Uint8>(_channels), _freq) < 0) {
+            Log::Error("audio: cannot convert clip \"{}\": {}", clip.AssetName, SDL_GetError());
+            return nullptr;
+        }
+        Converted c;
+        const size_t bytes = pcm.size() * sizeof(int16_t);
+        c.Data.resize(bytes * static_cast<size_t>(std::max(1, cvt.len_mult)));
+        std::memcpy(c.Data.data(), pcm.data(), bytes);
+        size_t outBytes = bytes;
+        if (cvt.needed) {
+            cvt.buf = c.Data.data();
+            cvt.len = static_cast<int>(bytes);
+            if (SDL_ConvertAudio(&cvt) != 0) return nullptr;
+            outBytes = static_cast<size_t>(cvt.len_cvt);
+        }
+        c.Data.resize(outBytes);
+        c.Chunk = Mix_QuickLoad_RAW(c.Data.data(), static_cast<Uint32>(c.Data.size()));
+        if (!c.Chunk) return nullptr;
+        c.Version = clip.Version();
+        Mix_Chunk* chunk = c.Chunk;
+        _chunks.emplace(&clip, std::move(c));  // the vector's buffer does not move with it
+        return chunk;
+    }
+
+    std::unordered_map<const AudioClip*, Converted> _chunks;
+    bool _open = false;
+    int _freq = 0;
+    Uint16 _format = 0;
+    int _channels = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> MakeSdlMixer() {
+    auto b = std::make_unique<SdlMixerBackend>();
+    if (!b->Open()) return nullptr;
+    return b;
+}
+
+}  // namespace engine::audio_backends

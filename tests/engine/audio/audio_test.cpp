@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/audio/audio_module.h"
+#include "engine/core/runtime.h"
+
+using namespace engine;
+
+namespace {
+
+int ZeroCrossings(const std::vector<int16_t>& pcm, size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from + 1; i < to && i < pcm.size(); ++i)
+        if ((pcm[i - 1] < 0) != (pcm[i] < 0)) ++n;
+    return n;
+}
+
+int Peak(const std::vector<int16_t>& pcm) {
+    int p = 0;
+    for (int16_t s : pcm) p = std::max(p, std::abs(static_cast<int>(s)));
+    return p;
+}
+
+std::vector<std::string> Load(AudioClip& clip, nlohmann::json j) {
+    std::vector<std::string> errors;
+    ReflectContext ctx;
+    ctx.Errors = &errors;
+    ctx.File = "sounds.json";
+    Reflector r(Reflector::Mode::Load, j, ctx, "/Coin");
+    clip.Reflect(r);
+    r.CheckUnknownKeys();
+    return errors;
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Runtime::Get().Reset();
+        AudioListener::SetVolume(1);
+    }
+    void TearDown() override {
+        AudioListener::SetVolume(1);
+        Runtime::Get().Reset();
+    }
+};
+
+}  // namespace
+
+TEST(AudioClip, SynthesisFollowsItsParameters) {
+    AudioClip blip;
+    ASSERT_TRUE(Load(blip, {{"Wave", "Square"}, {"Frequency", 880}, {"Duration", 0.1}, {"Volume", 0.5}}).empty());
+    EXPECT_EQ(blip.Pcm().size(), 4410u);
+    EXPECT_EQ(blip.Pcm().front(), 0);
+    EXPECT_EQ(blip.Pcm().back(), 0);  // silent ends: no click
+    EXPECT_LE(Peak(blip.Pcm()), static_cast<int>(0.5f * 32767) + 1);
+    EXPECT_GT(Peak(blip.Pcm()), static_cast<int>(0.45f * 32767));
+    // 880 Hz crosses zero about 1760 times a second; the middle 0.05 s holds ~88.
+    EXPECT_NEAR(ZeroCrossings(blip.Pcm(), 1102, 3307), 88, 3);
+
+    AudioClip sweep;
+    ASSERT_TRUE(Load(sweep, {{"Wave", "Sine"}, {"Frequency", 200}, {"EndFrequency", 1600}, {"Duration", 0.5},
+                             {"Attack", 0}, {"Decay", 0}, {"Sustain", 1}, {"Release", 0}}).empty());
+    const size_t n = sweep.Pcm().size();
+    EXPECT_GT(ZeroCrossings(sweep.Pcm(), n * 3 / 4, n), 3 * ZeroCrossings(sweep.Pcm(), 0, n / 4));
+
+    AudioClip boomA, boomB;
+    const nlohmann::json boom = {{"Wave", "Noise"}, {"Duration", 0.3}, {"Noise", 1}};
+    ASSERT_TRUE(Load(boomA, boom).empty());
+    ASSERT_TRUE(Load(boomB, boom).empty());
+    EXPECT_EQ(boomA.Pcm(), boomB.Pcm()) << "a sound renders the same on every run";
+    EXPECT_GT(Peak(boomA.Pcm()), 1000);
+}
+
+TEST(AudioClip, BadParametersAreRefusedAtLoad) {
+    const nlohmann::json bad[] = {
+        {{"Duration", 0}}, {{"Duration", -1}}, {{"Frequency", 0}}, {{"Volume", 1.5}}, {{"Noise", -0.1}},
+        {{"Attack", -1}}, {{"EndFrequency", -5}}, {{"Wave", "Kazoo"}}, {{"Pitch", 3}},
+        {{"File", "/nonexistent/boom.wav"}},
+    };
+    for (const auto& j : bad) {
+        AudioClip clip;
+        auto errors = Load(clip, j);
+        EXPECT_FALSE(errors.empty()) << j.dump();
+        if (!errors.empty()) {
+            EXPECT_EQ(errors[0].rfind("sounds.json: /Coin", 0), 0u) << errors[0];
+        }
+    }
+}
+
+TEST_F(AudioTest, OneShotsOverlapAndTheGlobalVolumeSilences) {
+    // The dummy driver opens a real mixer without a sound card, so channels are real.
+    auto audio = AudioModule::Create(false);
+    if (!audio->HasDevice()) GTEST_SKIP() << "no audio driver at all here";
+    AudioClip pop;
+    ASSERT_TRUE(Load(pop, {{"Frequency", 600}, {"Duration", 1.0}}).empty());
+
+    SceneObject& ui = Runtime::Get().ActiveScene().CreateObject("UI");
+    auto& source = ui.AddComponent<AudioSource>();
+    source.PlayOneShot(&pop);
+    source.PlayOneShot(&pop);
+    EXPECT_EQ(audio->PlayingCount(), 2) << "a second shot must not cut the first";
+
+    AudioListener::SetVolume(0);
+    source.PlayOneShot(&pop);
+    EXPECT_EQ(audio->ShotCount(), 2u);
+    AudioListener::SetVolume(1);
+    source.PlayOneShot(nullptr);
+    source.Mute = true;
+    source.PlayOneShot(&pop);
+    ui.SetActive(false);
+    source.Mute = false;
+    source.PlayOneShot(&pop);
+    EXPECT_EQ(audio->ShotCount(), 2u);
+}
+
+TEST_F(AudioTest, HeadlessRunsCarryOnSilently) {
+    auto audio = AudioModule::Create(true);
+    EXPECT_STREQ(audio->BackendName(), "null");
+    EXPECT_FALSE(audio->HasDevice());
+    AudioClip pop;
+    ASSERT_TRUE(pop.Render());
+    SceneObject& o = Runtime::Get().ActiveScene().CreateObject("Player");
+    auto& source = o.AddComponent<AudioSource>();
+    source.PlayOneShot(&pop);
+    EXPECT_EQ(audio->ShotCount(), 1u);
+    audio.reset();
+    source.PlayOneShot(&pop);  // no module: nothing, and no crash
+
+    // A driver that does not exist falls back to the null back end.
+    SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto fallback = AudioModule::Create(false);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_STREQ(fallback->BackendName(), "null");
+
+    AudioListener::SetVolume(7);
+    EXPECT_EQ(AudioListener::GetVolume(), 1.0f);
+    AudioListener::SetVolume(std::nanf(""));
+    EXPECT_EQ(AudioListener::GetVolume(), 0.0f);
+}
