@@ -1,5 +1,6 @@
 #include "engine/core/object_tree.h"
 
+#include <cstdlib>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -79,10 +80,16 @@ void BuildObject(const nlohmann::json& j, Scene& scene, Transform* parent, Refle
         return;
     }
     if (auto it = j.find("template"); it != j.end()) {
-        Template* t = nullptr;
-        r("template", t);
-        if (!t || !t->Root) return;
-        SceneObject& copy = Instantiate(*t->Root, parent);
+        // Claim the key for the unknown-field check; the lookup itself must find a built tree.
+        std::string name;
+        r("template", name);
+        if (!it->is_string()) return;  // reported by the line above
+        if (!ctx.Assets) return r.Error(ptr + "/template", "templates are not available here");
+        std::string error;
+        Template* t = ctx.Assets->FindTemplateTree(name, error);
+        if (!t || !t->Root) return r.Error(ptr + "/template", error.empty() ? "no template \"" + name + "\"" : error);
+        // Into the scene being built, which is not always the active one (templates, validation).
+        SceneObject& copy = InstantiateInto(*t->Root, scene, parent);
         ReadTransform(r, copy);
         r.CheckUnknownKeys();
         if (roots) roots->push_back(&copy);
@@ -127,20 +134,15 @@ void BuildObject(const nlohmann::json& j, Scene& scene, Transform* parent, Refle
 
 }  // namespace
 
-std::vector<SceneObject*> LoadObjectTree(const nlohmann::json& array, Scene& scene, ReflectContext& context,
-                                         const std::string& pointer) {
-    std::vector<SceneObject*> roots;
+namespace {
+// Two passes: every object exists before any field is read, so references may point forward.
+template <class BuildAll>
+void BuildThenReflect(Scene& scene, ReflectContext& context, BuildAll buildAll) {
     std::vector<std::string> scratch;
     if (!context.Errors) context.Errors = &scratch;
-    if (!array.is_array()) {
-        context.Errors->push_back(context.File + ": " + (pointer.empty() ? "/" : pointer) + ": expected an array of objects");
-        return roots;
-    }
     scene.SuspendActivation();
-    // Two passes: every object exists before any field is read, so references may point forward.
     std::vector<Pending> pending;
-    for (size_t i = 0; i < array.size(); ++i)
-        BuildObject(array[i], scene, nullptr, context, pointer + "/" + std::to_string(i), &roots, pending);
+    buildAll(pending);
     PathResolver paths(scene);
     RefResolver* outer = context.Refs;
     context.Refs = &paths;
@@ -152,7 +154,36 @@ std::vector<SceneObject*> LoadObjectTree(const nlohmann::json& array, Scene& sce
     context.Refs = outer;
     scene.ResumeActivation();
     if (context.Errors == &scratch) context.Errors = nullptr;
+}
+}  // namespace
+
+std::vector<SceneObject*> LoadObjectTree(const nlohmann::json& array, Scene& scene, ReflectContext& context,
+                                         const std::string& pointer) {
+    std::vector<SceneObject*> roots;
+    if (!array.is_array()) {
+        if (context.Errors)
+            context.Errors->push_back(context.File + ": " + (pointer.empty() ? "/" : pointer) + ": expected an array of objects");
+        return roots;
+    }
+    BuildThenReflect(scene, context, [&](std::vector<Pending>& pending) {
+        for (size_t i = 0; i < array.size(); ++i)
+            BuildObject(array[i], scene, nullptr, context, pointer + "/" + std::to_string(i), &roots, pending);
+    });
     return roots;
+}
+
+SceneObject* LoadObject(const nlohmann::json& object, Scene& scene, ReflectContext& context, const std::string& pointer) {
+    std::vector<SceneObject*> roots;
+    BuildThenReflect(scene, context, [&](std::vector<Pending>& pending) {
+        BuildObject(object, scene, nullptr, context, pointer, &roots, pending);
+    });
+    return roots.empty() ? nullptr : roots.front();
+}
+
+Template* AssetResolver::FindTemplateTree(const std::string& name, std::string& error) {
+    auto* t = dynamic_cast<Template*>(Find(typeid(Template), name, error));
+    if (!t && error.empty()) error = "no template \"" + name + "\"";
+    return t;
 }
 
 nlohmann::json SaveObjectTree(const SceneObject& root) {
@@ -213,6 +244,22 @@ public:
     }
 };
 
+// Asset references in a copy point at the very same assets, named or made in code.
+class CloneAssets final : public AssetResolver {
+public:
+    std::vector<Asset*> Seen;
+    std::string SaveName(const Asset& asset) override {
+        Seen.push_back(const_cast<Asset*>(&asset));
+        return std::to_string(Seen.size() - 1);
+    }
+    Asset* Find(const std::type_info&, const std::string& name, std::string& error) override {
+        size_t i = std::strtoull(name.c_str(), nullptr, 10);
+        if (i < Seen.size()) return Seen[i];
+        error = "asset reference could not be copied";
+        return nullptr;
+    }
+};
+
 SceneObject& CopyStructure(const SceneObject& src, Scene& scene, Transform* parent, CloneResolver& refs,
                            std::vector<std::pair<const Component*, Component*>>& comps) {
     SceneObject& dst = scene.CreateObject(src.Name, parent);
@@ -246,14 +293,15 @@ SceneObject& CopyStructure(const SceneObject& src, Scene& scene, Transform* pare
 }  // namespace
 
 static SceneObject& CloneTree(const SceneObject& original, const glm::vec3* position, const glm::quat* rotation,
-                              Transform* parent, CloneResolver& refs) {
-    Scene& scene = parent ? *parent->GetSceneObject().GetScene() : Runtime::Get().ActiveScene();
+                              Scene& scene, Transform* parent, CloneResolver& refs) {
     scene.SuspendActivation();
     std::vector<std::pair<const Component*, Component*>> comps;
     SceneObject& root = CopyStructure(original, scene, parent, refs, comps);
     if (position && rotation) root.GetTransform().SetPositionAndRotation(*position, *rotation);
     ReflectContext ctx;
     ctx.Refs = &refs;
+    CloneAssets assets;
+    ctx.Assets = &assets;
     std::vector<std::string> errors;
     ctx.Errors = &errors;
     ctx.File = "copy of " + original.Name;
@@ -270,21 +318,30 @@ static SceneObject& CloneTree(const SceneObject& original, const glm::vec3* posi
     return root;
 }
 
+static Scene& SceneFor(Transform* parent) {
+    return parent ? *parent->GetSceneObject().GetScene() : Runtime::Get().ActiveScene();
+}
+
 SceneObject& Instantiate(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
     CloneResolver refs;
-    return CloneTree(original, &position, &rotation, parent, refs);
+    return CloneTree(original, &position, &rotation, SceneFor(parent), parent, refs);
 }
 
 SceneObject& Instantiate(const SceneObject& original, Transform* parent) {
     CloneResolver refs;
-    return CloneTree(original, nullptr, nullptr, parent, refs);
+    return CloneTree(original, nullptr, nullptr, SceneFor(parent), parent, refs);
+}
+
+SceneObject& InstantiateInto(const SceneObject& original, Scene& scene, Transform* parent) {
+    CloneResolver refs;
+    return CloneTree(original, nullptr, nullptr, parent ? SceneFor(parent) : scene, parent, refs);
 }
 
 Component* InstantiateComponent(const Component& component, const glm::vec3* position, const glm::quat* rotation, Transform* parent) {
     // The component's object is copied with its children, as a copy of that object would be.
     const SceneObject& root = component.GetSceneObject();
     CloneResolver refs;
-    CloneTree(root, position, rotation, parent, refs);
+    CloneTree(root, position, rotation, SceneFor(parent), parent, refs);
     auto it = refs.Index.find(&component);
     return it == refs.Index.end() ? nullptr : static_cast<Component*>(refs.Copies[it->second]);
 }

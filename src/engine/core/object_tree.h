@@ -34,14 +34,20 @@ public:
 std::vector<SceneObject*> LoadObjectTree(const nlohmann::json& array, Scene& scene, ReflectContext& context,
                                          const std::string& pointer);
 
+// Builds one object (with its children) from `object` as a root of `scene`: a template file holds one.
+// Returns nullptr when `object` is not an object; other problems go to context.Errors.
+SceneObject* LoadObject(const nlohmann::json& object, Scene& scene, ReflectContext& context, const std::string& pointer);
+
 // JSON of an object tree with every component's fields (debug dumps).
 nlohmann::json SaveObjectTree(const SceneObject& root);
 
 // Deep copy of `original` into the active scene (or the parent's scene) with references inside the
-// tree remapped to the copy. Position and rotation are world values.
+// tree remapped to the copy. Position and rotation are world values. Asset references are shared.
 SceneObject& Instantiate(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation,
                          Transform* parent = nullptr);
 SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr);
+// The same into a given scene as a root (`parent` null) or under `parent`, which must be in `scene`.
+SceneObject& InstantiateInto(const SceneObject& original, Scene& scene, Transform* parent = nullptr);
 inline SceneObject& Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
                                 Transform* parent = nullptr) {
     return Instantiate(*t.Root, position, rotation, parent);

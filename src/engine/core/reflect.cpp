@@ -25,6 +25,16 @@ namespace reflect_detail {
 
 const char* JsonTypeName(const nlohmann::json& j) { return j.type_name(); }
 
+std::string PointerToken(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
 bool ParseColor(const nlohmann::json& j, glm::vec4& out) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();

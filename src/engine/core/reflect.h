@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -23,6 +24,7 @@
 namespace engine {
 
 class Reflector;
+class Template;
 
 // An enum reflects as a name when EnumNames<E> lists the names in value order, else as its integer.
 template <class E>
@@ -36,6 +38,10 @@ class Asset {
 public:
     virtual ~Asset() = default;
     virtual void Reflect(Reflector&) {}
+    // Called once after the fields were loaded from the asset's file: the place for the index rules
+    // the game relies on (non-empty lists, matching lengths), reported with r.Error(pointer, message)
+    // so a bad file is refused at load instead of failing later in a frame.
+    virtual void AfterLoad(Reflector&) {}
     std::string AssetName;
 };
 
@@ -53,7 +59,14 @@ public:
 class AssetResolver {
 public:
     virtual ~AssetResolver() = default;
+    // The asset called `name`; `type` is what the field holds (the caller checks the type itself).
     virtual Asset* Find(const std::type_info& type, const std::string& name, std::string& error) = 0;
+    // A template whose object tree is already built, for instancing it inside another tree. The
+    // database builds templates on demand here, which is where a cycle between templates shows.
+    virtual Template* FindTemplateTree(const std::string& name, std::string& error);
+    // How an asset reference is written; a copy writes something only it can read back, so that
+    // assets made in code (without a name) survive a copy too.
+    virtual std::string SaveName(const Asset& asset) { return asset.AssetName; }
 };
 
 struct ReflectContext {
@@ -70,6 +83,10 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsStringMap : std::false_type {};
+template <class T, class C, class A>
+struct IsStringMap<std::map<std::string, T, C, A>> : std::true_type {};
 
 class Reflector {
 public:
@@ -118,6 +135,8 @@ private:
 namespace reflect_detail {
 bool ParseColor(const nlohmann::json& j, glm::vec4& out);
 const char* JsonTypeName(const nlohmann::json& j);
+// A key as one JSON pointer token ("~" and "/" escaped), so pointers into maps stay exact.
+std::string PointerToken(const std::string& key);
 }  // namespace reflect_detail
 
 template <class T>
@@ -135,7 +154,17 @@ void Reflector::LoadValue(const nlohmann::json& j, T& value, const std::string& 
                 if (j.get<std::string>() == names[i]) { value = static_cast<T>(i); return; }
             Error(pointer, "unknown value \"" + j.get<std::string>() + "\"");
         } else if (j.is_number_integer()) {
-            value = static_cast<T>(j.get<long long>());
+            // A named enum only takes values it has names for; an unnamed one takes any in its range.
+            using U = std::underlying_type_t<T>;
+            if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+                return Error(pointer, "enum value out of range");
+            const long long v = j.get<long long>();
+            bool inRange = false;
+            if (!names.empty()) inRange = v >= 0 && static_cast<unsigned long long>(v) < names.size();
+            else if constexpr (std::is_signed_v<U>) inRange = v >= static_cast<long long>(std::numeric_limits<U>::min()) && v <= static_cast<long long>(std::numeric_limits<U>::max());
+            else inRange = v >= 0 && static_cast<unsigned long long>(v) <= static_cast<unsigned long long>(std::numeric_limits<U>::max());
+            if (!inRange) return Error(pointer, "enum value " + std::to_string(v) + " out of range");
+            value = static_cast<T>(v);
         } else {
             wrong("a name or an integer");
         }
@@ -157,7 +186,11 @@ void Reflector::LoadValue(const nlohmann::json& j, T& value, const std::string& 
         }
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) return wrong("a number");
-        value = j.get<T>();
+        // A double past the float range would turn into infinity (and is undefined behaviour to convert).
+        const double d = j.get<double>();
+        if (d > static_cast<double>(std::numeric_limits<T>::max()) || d < -static_cast<double>(std::numeric_limits<T>::max()))
+            return Error(pointer, "number out of range");
+        value = static_cast<T>(d);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!j.is_string()) return wrong("a string");
         value = j.get<std::string>();
@@ -201,6 +234,11 @@ void Reflector::LoadValue(const nlohmann::json& j, T& value, const std::string& 
         value.clear();
         value.resize(j.size());
         for (size_t i = 0; i < j.size(); ++i) LoadValue(j[i], value[i], pointer + "/" + std::to_string(i));
+    } else if constexpr (IsStringMap<T>::value) {
+        if (!j.is_object()) return wrong("an object");
+        value.clear();
+        for (auto it = j.begin(); it != j.end(); ++it)
+            LoadValue(it.value(), value[it.key()], pointer + "/" + reflect_detail::PointerToken(it.key()));
     } else if constexpr (Reflectable<T>) {
         if (!j.is_object()) return wrong("an object");
         Reflector nested(Mode::Load, const_cast<nlohmann::json&>(j), _context, pointer);
@@ -229,7 +267,11 @@ void Reflector::SaveValue(nlohmann::json& j, const T& value) {
         Object* o = value.GetObject();
         j = o && _context.Refs ? _context.Refs->Save(o) : nlohmann::json();
     } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Asset, std::remove_cv_t<std::remove_pointer_t<T>>>) {
-        j = value ? nlohmann::json(value->AssetName) : nlohmann::json();
+        if (!value) j = nullptr;
+        else j = _context.Assets ? _context.Assets->SaveName(*value) : value->AssetName;
+    } else if constexpr (IsStringMap<T>::value) {
+        j = nlohmann::json::object();
+        for (const auto& [key, e] : value) SaveValue(j[key], e);
     } else if constexpr (IsVector<T>::value) {
         j = nlohmann::json::array();
         for (const auto& e : value) {

@@ -105,17 +105,16 @@ void Runtime::LoadScene(const std::string& name) { _pendingLoad = name; }
 
 bool Runtime::LoadSceneNow(const std::string& name) {
     _pendingLoad.clear();
-    ReplaceActiveScene(name);
-    return _active->Name == name;
+    return ReplaceActiveScene(name);
 }
 
-void Runtime::ReplaceActiveScene(const std::string& name) {
+bool Runtime::ReplaceActiveScene(const std::string& name) {
     for (RuntimeModule* m : _modules) m->BeforeSceneUnload(*_active);
     for (SceneObject* root : _active->Roots()) DestroyObjectTree(root);
     _active = std::make_unique<Scene>(name);
     if (!_loader) {
         Log::Error("scene \"{}\": no scene loader is set", name);
-        return;
+        return false;
     }
     _active->SuspendActivation();
     const bool ok = _loader(name, *_active);
@@ -123,9 +122,10 @@ void Runtime::ReplaceActiveScene(const std::string& name) {
     if (!ok) {
         Log::Error("scene \"{}\" could not be loaded", name);
         for (SceneObject* root : _active->Roots()) DestroyObjectTree(root);
-        return;
+        return false;
     }
     for (SceneObject* root : _active->Roots()) _active->ActivateTree(*root);
+    return true;
 }
 
 void Runtime::Frame(float realDelta) {

@@ -80,7 +80,8 @@ public:
     void SetSceneLoader(SceneLoader loader) { _loader = std::move(loader); }
     // Loads at the end of this frame, replacing the active scene.
     void LoadScene(const std::string& name);
-    // Replaces the active scene at once (start-up and tests).
+    // Replaces the active scene at once (start-up and tests). False when the scene could not be
+    // loaded; the active scene is then an empty one of that name.
     bool LoadSceneNow(const std::string& name);
     bool IsLoadPending() const { return !_pendingLoad.empty(); }
 
@@ -105,7 +106,7 @@ private:
     Runtime();
     void DestroyNow(Object* object);
     void DestroyObjectTree(SceneObject* object);
-    void ReplaceActiveScene(const std::string& name);
+    bool ReplaceActiveScene(const std::string& name);
 
     std::unique_ptr<Scene> _active;
     std::unique_ptr<Scene> _persistent;

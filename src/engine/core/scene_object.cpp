@@ -182,6 +182,8 @@ void SceneObject::DetachFromParent() {
     }
 }
 
+bool SceneObject::IsTemplate() const { return !_scene || _scene->IsTemplateStorage(); }
+
 bool SceneObject::ActiveInHierarchy() const {
     for (const Transform* t = _transform; t; t = t->Parent())
         if (!t->GetSceneObject()._activeSelf) return false;

@@ -138,7 +138,8 @@ public:
     Transform& GetTransform() { return *_transform; }
     const Transform& GetTransform() const { return *_transform; }
     Scene* GetScene() const { return _scene; }
-    bool IsTemplate() const { return _scene == nullptr; }
+    // Template objects live in a template storage scene (and never run).
+    bool IsTemplate() const;
 
     bool ActiveSelf() const { return _activeSelf; }
     bool ActiveInHierarchy() const;

@@ -1,0 +1,94 @@
+#pragma once
+// The asset database: every designer file under the asset folder, loaded once and shared.
+//
+// Every *.json under the root is one asset, named by its path under the root without ".json"
+// ("configuration", "templates/Coin", "pictures/cat"):
+//   scenes/**      scene files { "objects": [ ... ] }, built on demand by LoadScene (and once by
+//                  LoadAll into a throw-away scene, so a check of the assets finds scene errors too);
+//                  a scene is named without the folder: scenes/Boot.json is "Boot";
+//   templates/**   one object tree each (the object format of object_tree.h), held as a Template;
+//   anything else  { "type": "<registered asset type>", ...fields }.
+//
+// LoadAll creates every asset first, then builds the template trees (a template that instances
+// another builds that one first), then reads every asset's fields, so references between files
+// resolve whatever the file order. Every problem is collected as "file: /json/pointer: message";
+// one is enough for LoadAll to answer false, and the game refuses to start on that.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/object_tree.h"
+#include "engine/core/reflect.h"
+
+namespace engine {
+
+class AssetDatabase final : public AssetResolver {
+public:
+    static AssetDatabase& Get();
+
+    // Forgets what was loaded and loads everything under `root`. False on any problem (see Errors).
+    bool LoadAll(const std::filesystem::path& root);
+    const std::vector<std::string>& Errors() const { return _errors; }
+    const std::filesystem::path& Root() const { return _root; }
+
+    // The asset of that name and type, or nullptr (also for a name of another type).
+    template <class T>
+    T* Find(const std::string& name) const {
+        return dynamic_cast<T*>(FindAsset(name));
+    }
+    Asset* FindAsset(const std::string& name) const;
+    // A template with a built tree, or nullptr.
+    Template* FindTemplate(const std::string& name) const;
+
+    // Fills `scene` from scenes/NAME.json; logs every problem and returns false on any. Suits
+    // Runtime::SetSceneLoader. Activation is the caller's (the runtime activates after loading).
+    bool LoadScene(const std::string& name, Scene& scene);
+    bool HasScene(const std::string& name) const;
+    // Scene names found by LoadAll, sorted.
+    std::vector<std::string> SceneNames() const;
+
+    // Makes LoadScene the runtime's scene loader.
+    void InstallAsSceneLoader();
+
+    // Drops every asset. Whatever points at an asset (components, copies of templates) must be gone
+    // first: clear between tests or before loading a whole new set, never under a running scene.
+    void Clear();
+
+    // AssetResolver, used while loading files.
+    Asset* Find(const std::type_info& type, const std::string& name, std::string& error) override;
+    Template* FindTemplateTree(const std::string& name, std::string& error) override;
+
+private:
+    enum class Kind { Data, Template };
+    enum class Build { NotYet, InProgress, Done };
+    struct Entry {
+        Kind What = Kind::Data;
+        std::string File;  // path under the root, as errors name it
+        nlohmann::json Json;
+        std::unique_ptr<Asset> Object;
+        Build State = Build::NotYet;
+        bool Broken = false;  // the file could not be read or its type is unknown
+    };
+
+    bool ReadJson(const std::filesystem::path& path, const std::string& file, nlohmann::json& out,
+                  std::vector<std::string>& errors) const;
+    void AddFile(const std::filesystem::path& path, const std::string& file);
+    void BuildTemplate(Entry& entry);
+    // Builds a scene file's objects into `scene`, errors into `errors`.
+    void BuildScene(const nlohmann::json& json, const std::string& file, Scene& scene, std::vector<std::string>& errors);
+
+    std::filesystem::path _root;
+    std::map<std::string, Entry> _assets;
+    std::map<std::string, std::string> _scenes;  // scene name -> file under the root
+    std::vector<std::string> _errors;
+    std::vector<Entry*> _building;  // templates being built, outermost first: the chain a cycle is named by
+};
+
+// Registers the asset types this module defines ("Picture"). LoadAll calls it too; calling it again
+// does no harm.
+void RegisterAssetTypes();
+
+}  // namespace engine
