@@ -7,6 +7,8 @@
 #include "engine/anim/virtual_camera.h"
 #include "engine/core/time.h"
 #include "engine/core/type_registry.h"
+#include "engine/render/components.h"
+#include "engine/render/material.h"
 
 namespace engine {
 
@@ -25,7 +27,21 @@ void AnimModule::BeforeSceneUnload(Scene&) {
     Tween::Step(0);
 }
 
+namespace {
+// Colour keys tint a renderer through its property block: no material copy, so it still batches.
+bool TintRenderer(SceneObject& o, const glm::vec4& color) {
+    auto* r = o.GetComponent<MeshRenderer>();
+    if (!r) return false;
+    MaterialPropertyBlock block;
+    r->GetPropertyBlock(block);
+    block.SetColor("_BaseColor", color);
+    r->SetPropertyBlock(block);
+    return true;
+}
+}  // namespace
+
 void RegisterAnimTypes() {
+    TimelineOperations::AddColorHandler(&TintRenderer);
     TypeRegistry::RegisterComponent<TimelinePlayer>("TimelinePlayer");
     TypeRegistry::RegisterComponent<Animator>("Animator");
     TypeRegistry::RegisterComponent<ClipPlayer>("ClipPlayer");

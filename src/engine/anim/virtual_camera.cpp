@@ -4,6 +4,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
+#include "engine/render/components.h"
+
 namespace engine {
 
 namespace {
@@ -72,6 +74,7 @@ void VirtualCamera::ComputePose(glm::vec3& position, glm::quat& rotation) {
     self.SetPositionAndRotation(position, rotation);
 }
 
+// An explicit output wins; without one the brain drives the main camera (and its field of view).
 void CameraBrain::SetOutput(Transform* output) { Brain().Output = output; }
 Transform* CameraBrain::Output() { return Brain().Output.Get(); }
 VirtualCamera* CameraBrain::Live() { return Brain().Live.Get(); }
@@ -88,6 +91,8 @@ void CameraBrain::Update(float dt) {
             best = c;
     }
     Transform* out = b.Output.Get();
+    Camera* main = nullptr;
+    if (!out && (main = Camera::Main())) out = &main->GetTransform();
     if (!best) {
         b.Live = nullptr;
         return;
@@ -117,6 +122,7 @@ void CameraBrain::Update(float dt) {
     }
     b.Fov = fov;
     if (out) out->SetPositionAndRotation(p, q);
+    if (main) main->FieldOfView = fov;
 }
 
 void CameraBrain::Clear() {

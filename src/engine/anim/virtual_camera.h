@@ -46,7 +46,7 @@ private:
 
 class CameraBrain {
 public:
-    // The transform that follows the live camera; none: the main camera's, once the renderer has one.
+    // The transform that follows the live camera; none: Camera::Main()'s, whose field of view follows too.
     static void SetOutput(Transform* output);
     static Transform* Output();
     static VirtualCamera* Live();
