@@ -1,0 +1,59 @@
+#pragma once
+// Input played from a text file, frame by frame: the headless runner's player and the end-to-end
+// tests' hands. One command a line:
+//
+//   at FRAME down X Y      primary pointer goes down at pixel (X, Y)
+//   at FRAME move X Y      pointer moves (dragging when down, hovering when not)
+//   at FRAME up            pointer lifts where it is
+//   at FRAME tap X Y       down in FRAME, up in FRAME + 1
+//   at FRAME key NAME      key pressed in FRAME, released in FRAME + 1
+//   at FRAME hold NAME     key goes down and stays held ...
+//   at FRAME release NAME  ... until released
+//   at FRAME quit          the run stops after FRAME
+//
+// FRAME counts the frames of the run from 1 (the first frame). Positions are screen pixels, origin
+// top-left, y down; fractions are allowed. Key names are those of KeyName ("A", "Digit3", "Space",
+// "Escape", "F1"), in any case. '#' starts a comment; blank lines are ignored. Lines may come in any
+// order; commands of one frame apply in file order.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/input_module.h"
+
+namespace engine {
+
+struct ScriptEvent {
+    enum class Kind { Down, Move, Up, KeyPress, KeyRelease, Quit };
+    int64_t Frame = 1;
+    Kind What = Kind::Down;
+    glm::vec2 Position{0.0f};
+    Key KeyCode = Key::Unknown;
+    int Line = 0;  // where it was written, for messages
+};
+
+class ScriptedInputSource final : public IInputSource {
+public:
+    // Parses `text`; on the first bad line returns false with "NAME:LINE: message" in `error`.
+    bool Parse(std::string_view text, const std::string& name, std::string& error);
+    // Reads and parses a file; a file that cannot be read is an error too.
+    bool Load(const std::filesystem::path& path, std::string& error);
+
+    void Poll(InputState& state) override;
+
+    const std::vector<ScriptEvent>& Events() const { return _events; }
+    // Frames polled so far; the next Poll plays frame FramesPolled() + 1.
+    int64_t FramesPolled() const { return _frame; }
+    // The last frame that has anything to play (0 for an empty script).
+    int64_t LastFrame() const { return _events.empty() ? 0 : _events.back().Frame; }
+
+private:
+    std::vector<ScriptEvent> _events;  // sorted by frame, file order within a frame
+    size_t _next = 0;
+    int64_t _frame = 0;
+    glm::vec2 _last{0.0f};  // where the scripted pointer is
+};
+
+}  // namespace engine
