@@ -172,6 +172,17 @@ TEST(EcsFilterWalk, DestroyingTheWalkedEntityIsDeferred) {
     // After the walk the ids are reused.
     const ecs::Entity after = world.NewEntity();
     EXPECT_TRUE(std::any_of(destroyed.begin(), destroyed.end(), [&](auto& d) { return d.Id() == after.Id(); }));
+
+    // Also when the only change of a walk is destroying an entity that had no components.
+    const ecs::Entity walker = world.NewEntity();
+    walker.Get<A>();
+    walker.Get<B>();
+    const ecs::Entity bare = world.NewEntity();
+    for (auto i : filter) {
+        (void)i;
+        bare.Destroy();
+    }
+    EXPECT_EQ(world.NewEntity().Id(), bare.Id());
 }
 
 TEST(EcsFilterWalk, ChangesToOtherEntitiesJoinAndLeaveWhenTheWalkEnds) {

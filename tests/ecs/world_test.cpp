@@ -1,6 +1,7 @@
 // Entities, handles and component storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -291,6 +292,12 @@ bool HasAllNumbered(const ecs::Entity& e, std::integer_sequence<int, N...>) {
 
 TEST(EcsComponents, ManyComponentTypesWidenTheMasks) {
     ecs::World world;
+    std::vector<ecs::Entity> bystanders;
+    for (int i = 0; i < 5; ++i) {
+        bystanders.push_back(world.NewEntity());
+        bystanders.back().Get<Polar>().Z = static_cast<float>(i);
+        bystanders.back().Get<Numbered<0>>();
+    }
     const ecs::Entity early = world.NewEntity();
     early.Get<Polar>().Z = 1.f;
     auto& filter = world.GetFilter<ecs::Inc<Polar, Numbered<0>>, ecs::Exc<Numbered<139>>>();
@@ -304,10 +311,22 @@ TEST(EcsComponents, ManyComponentTypesWidenTheMasks) {
     EXPECT_TRUE(HasAllNumbered(early, kTypes));
     EXPECT_TRUE(HasAllNumbered(late, kTypes));
     EXPECT_EQ(early.Get<Polar>().Z, 1.f);
-    EXPECT_EQ(filter.GetEntitiesCount(), 0);
+    for (int i = 0; i < 5; ++i) {
+        const ecs::Entity& e = bystanders[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(e.Has<Polar>() && e.Has<Numbered<0>>()) << i;
+        EXPECT_FALSE(e.Has<Numbered<1>>()) << i;
+        EXPECT_EQ(e.Get<Polar>().Z, static_cast<float>(i));
+    }
+    EXPECT_EQ(filter.GetEntitiesCount(), 5);
     early.Del<Numbered<139>>();
-    ASSERT_EQ(filter.GetEntitiesCount(), 1);
-    EXPECT_EQ(filter.GetEntity(0), early);
+    bystanders[2].Get<Numbered<139>>();
+    std::vector<ecs::Entity> members;
+    for (int i = 0; i < filter.GetEntitiesCount(); ++i) members.push_back(filter.GetEntity(i));
+    std::vector<ecs::Entity> expected{bystanders[0], bystanders[1], bystanders[3], bystanders[4], early};
+    const auto byId = [](const ecs::Entity& l, const ecs::Entity& r) { return l.Id() < r.Id(); };
+    std::sort(members.begin(), members.end(), byId);
+    std::sort(expected.begin(), expected.end(), byId);
+    EXPECT_EQ(members, expected);
     late.Destroy();
     const ecs::Entity reused = world.NewEntity();
     ASSERT_EQ(reused.Id(), late.Id());
