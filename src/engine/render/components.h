@@ -167,9 +167,9 @@ public:
     ~Light() override;
 
     glm::vec4 Color{1.0f, 0.97f, 0.92f, 1.0f};
-    float Intensity = 1.0f;
-    glm::vec4 AmbientSky{0.62f, 0.70f, 0.85f, 1.0f};
-    glm::vec4 AmbientGround{0.45f, 0.40f, 0.42f, 1.0f};
+    float Intensity = 0.8f;
+    glm::vec4 AmbientSky{0.42f, 0.47f, 0.58f, 1.0f};
+    glm::vec4 AmbientGround{0.32f, 0.28f, 0.32f, 1.0f};
 
     void Reflect(Reflector& r) override;
     void OnEnable() override;

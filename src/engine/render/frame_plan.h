@@ -61,9 +61,9 @@ struct ParticleBatch {
 // The lighting a camera's batches are drawn with.
 struct LightingData {
     glm::vec3 Direction{0.35f, -0.8f, 0.45f};
-    glm::vec3 Color{1.0f, 0.97f, 0.92f};
-    glm::vec3 AmbientSky{0.62f, 0.70f, 0.85f};
-    glm::vec3 AmbientGround{0.45f, 0.40f, 0.42f};
+    glm::vec3 Color{0.8f, 0.78f, 0.74f};
+    glm::vec3 AmbientSky{0.42f, 0.47f, 0.58f};
+    glm::vec3 AmbientGround{0.32f, 0.28f, 0.32f};
 };
 LightingData CurrentLighting();
 

@@ -413,6 +413,8 @@ void GlDevice::DrawPlan(const FramePlan& plan, const Camera& camera, const Light
             glBindTexture(GL_TEXTURE_2D, TextureFor(tex));
             glUniform4fv(p.BaseColor, 1, glm::value_ptr(b.Mat->GetColor(Props::BaseColor)));
             glUniform1f(p.Round, tex ? 0.0f : 1.0f);
+            if (b.Mat->GetFloat(Props::Additive) > 0.5f) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.FirstVertex), static_cast<GLsizei>(b.VertexCount));
             ++_stats.DrawCalls;
             _stats.Particles += static_cast<int>(b.VertexCount / 6);

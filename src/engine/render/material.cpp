@@ -13,7 +13,7 @@ struct IdTable {
     IdTable() {
         // In the order of the Props constants.
         for (const char* n : {"_BaseMap", "_BaseColor", "_EmissionColor", "_RimColor", "_RimPower", "_Smoothness",
-                              "_HorizonColor", "_WaveSpeed", "_WaveHeight", "_Tiling"})
+                              "_HorizonColor", "_WaveSpeed", "_WaveHeight", "_Tiling", "_Additive"})
             Add(n);
     }
     int Add(std::string_view name) {
@@ -35,7 +35,7 @@ constexpr DesignerProperty kDesignerProperties[] = {
     {Props::BaseMap, Designer::Texture},     {Props::BaseColor, Designer::Color},  {Props::EmissionColor, Designer::Color},
     {Props::RimColor, Designer::Color},      {Props::RimPower, Designer::Float},   {Props::Smoothness, Designer::Float},
     {Props::HorizonColor, Designer::Color},  {Props::WaveSpeed, Designer::Float},  {Props::WaveHeight, Designer::Float},
-    {Props::Tiling, Designer::Float},
+    {Props::Tiling, Designer::Float},        {Props::Additive, Designer::Float},
 };
 constexpr const char* kShaders[] = {"lit", "unlit", "transparent", "particle", "water", "sky"};
 }  // namespace
@@ -163,6 +163,7 @@ float Material::DefaultFloat(int id) {
     if (id == Props::WaveSpeed) return 1.0f;
     if (id == Props::WaveHeight) return 0.08f;
     if (id == Props::Tiling) return 1.0f;
+    if (id == Props::Additive) return 1.0f;
     return 0.0f;
 }
 

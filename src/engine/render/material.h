@@ -41,7 +41,8 @@ inline constexpr int HorizonColor = 6;   // sky: bottom colour, mixed with _Base
 inline constexpr int WaveSpeed = 7;      // water
 inline constexpr int WaveHeight = 8;     // water
 inline constexpr int Tiling = 9;         // float, UV scale of _BaseMap
-inline constexpr int BuiltInCount = 10;
+inline constexpr int Additive = 10;      // particle: 1 adds light (sparkles), 0 blends over (smoke, debris)
+inline constexpr int BuiltInCount = 11;
 }  // namespace Props
 
 enum class PropertyKind : uint8_t { Color, Float, Texture };

@@ -76,6 +76,15 @@ vec3 ApplyFog(vec3 color) {
     return mix(color, uFogColor.rgb, f * f * (3.0 - 2.0 * f) * uFogColor.a);
 }
 
+// Colours past white roll off instead of clipping; the whole colour is scaled by its brightest
+// channel, so a bright face keeps its hue (a warm sun stays warm on white).
+vec3 SoftClip(vec3 c) {
+    float m = max(c.r, max(c.g, c.b));
+    if (m <= 0.8) return c;
+    float rolled = 0.8 + 0.2 * (1.0 - exp(-(m - 0.8) / 0.2));
+    return c * (rolled / m);
+}
+
 vec3 SafeNormal(vec3 n) {
     // A flattened object (scale 0 on an axis) has no usable normal; light it as if it faced up.
     float len = length(n);
@@ -99,11 +108,11 @@ void main() {
     vec3 color = albedo.rgb * (ambient + uLightColor * diffuse) + uLightColor * spec + uRimColor.rgb * rim + vEmission;
   #ifdef SHADER_WATER
     // Bright ripples and a paler surface towards the horizon.
-    float ripple = sin(vWorld.x * 2.3 + uTime * 1.7) * sin(vWorld.z * 1.9 - uTime * 1.3);
-    color += vec3(smoothstep(0.55, 0.95, ripple)) * 0.25;
+    float ripple = sin(vWorld.x * 1.7 + sin(vWorld.z * 0.5 + uTime) * 1.5 + uTime * 1.2);
+    color += vec3(smoothstep(0.8, 1.0, ripple)) * 0.12;
     color = mix(color, uHorizonColor.rgb, pow(1.0 - clamp(abs(v.y), 0.0, 1.0), 3.0) * uHorizonColor.a);
   #endif
-    oColor = vec4(ApplyFog(color), albedo.a);
+    oColor = vec4(ApplyFog(SoftClip(color)), albedo.a);
 #elif defined(SHADER_SKY)
     // Top of the picture in _BaseColor, bottom in _HorizonColor; never fogged.
     oColor = vec4(albedo.rgb * mix(vec3(1.0), uHorizonColor.rgb, vUv.y) + vEmission, albedo.a);
