@@ -1,0 +1,149 @@
+#pragma once
+// The components systems put on entities: plain value records, no behaviour. An empty struct is a tag.
+//
+// Conventions: angles in degrees; the cylinder's axis is world Z through the origin, the character runs
+// toward +Z. A `...Ref` component points from an entity to the scene object that shows it; the pointed-at
+// object can be destroyed at any time, so every use tests the Ref first. An `...Event` component is a
+// request posted on an entity of its own; its consumer destroys that entity. HitEvent alone is
+// one-frame: the frame group removes it from every entity at the end of each run.
+#include <glm/vec3.hpp>
+
+#include "engine/core/object.h"
+#include "engine/core/scene_object.h"
+#include "game/core/enums.h"
+#include "game/core/forward.h"
+
+namespace game {
+
+// ---- position, motion and the character ----
+
+// Position on the cylinder: Angle around the axis from +X toward +Y, Radius from the axis, Z along it.
+struct Polar {
+    float Angle;
+    float Radius;
+    float Z;
+};
+
+// The transform that shows the entity.
+struct TransformRef {
+    engine::Ref<engine::Transform> value;
+};
+
+// The gravity systems keep the entity on the surface below it.
+struct Gravitable {};
+
+// The entity runs forward along the axis.
+struct Moving {};
+
+// Steering state: the angle when steering began, and the offset steered since.
+struct Controllable {
+    float StartAngle;
+    float Diff;
+};
+
+// The character's entity (one per level).
+struct PlayerRef {
+    engine::Ref<game::PlayerView> view;
+};
+
+// The character's upgrade levels, indexes into the damage and rate-of-fire balance tables.
+struct PlayerBalance {
+    int Damage;
+    int RateOfFire;
+};
+
+// The character fires while it has this.
+struct Shooting {
+    float TimeFromLastShoot;  // seconds
+};
+
+// The entity's transform turns with the character.
+struct SyncToPlayerRotation {};
+
+// ---- events ----
+
+struct ChangeStateEvent {
+    States value;
+};
+
+// (Re)create the character with this index into Configuration.Players, taken modulo its length.
+struct SpawnPlayerEvent {
+    int value;
+};
+
+// Build the finale: the award object and the staircase.
+struct CreateFinalAwardEvent {};
+
+// The extra-cube offer has ended.
+struct StartFinalAnimation {};
+
+// One extra cube granted by the extra-cube offer.
+struct AddNewCubeEvent {};
+
+// One-frame, on the hit object's own entity: a bullet hit it in this frame.
+struct HitEvent {};
+
+// ---- references from entities to their scene objects ----
+
+struct CoinRef {
+    engine::Ref<game::Coin> value;
+};
+struct MultiplierRef {
+    engine::Ref<game::Multiplier> value;
+};
+struct CollectableRef {
+    engine::Ref<game::Collectable> value;
+};
+struct DestroyableRef {
+    engine::Ref<game::Destroyable> value;
+    float Health;  // the object's starting health
+};
+struct EnemyRef {
+    engine::Ref<game::Enemy> value;
+};
+struct TntRef {
+    engine::Ref<game::Tnt> value;
+};
+struct ObstacleRef {
+    engine::Ref<game::ObstacleView> value;
+};
+
+// ---- health, destruction and pickups ----
+
+struct Health {
+    float value;
+};
+
+// Request to destroy a destroyable object.
+struct Destroy {};
+
+// The object has been destroyed; filters exclude it with this.
+struct Destroyed {};
+
+// A coin or multiplier was touched and is to be collected.
+struct Collect {};
+
+// The character entered this enemy's detector.
+struct PlayerCollision {};
+
+// ---- bullets ----
+
+struct Bullet {
+    float TimeLeft;  // seconds until the bullet ends by itself
+    engine::Ref<game::BulletView> BulletView;
+};
+
+// The bullet is parked, inactive, ready for reuse.
+struct Pooled {};
+
+// The bullet has ended.
+struct Dead {
+    DeadReason Reason;
+};
+
+// What the bullet struck.
+struct CollisionEnter {
+    engine::Ref<engine::SceneObject> gameObject;
+};
+
+}  // namespace game

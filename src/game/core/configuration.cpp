@@ -1,0 +1,113 @@
+#include "game/core/configuration.h"
+
+#include <algorithm>
+
+#include "engine/core/random.h"
+
+namespace game {
+
+void ColorSchemes::Scheme::Reflect(engine::Reflector& r) {
+    r("Cyllinder", Cyllinder);
+    r("Obstacles", Obstacles);
+    r("Cubes", Cubes);
+    r("Trail", Trail);
+    r("Skybox", Skybox);
+    r("Icon", Icon);
+}
+
+void ColorSchemes::Reflect(engine::Reflector& r) {
+    r("Schemes", Schemes);
+    r("CylinderMaterial", CylinderMaterial);
+    r("ObstacleMaterial", ObstacleMaterial);
+    r("CubesMaterial", CubesMaterial);
+    r("TrailMaterial", TrailMaterial);
+}
+
+void ColorSchemes::AfterLoad(engine::Reflector& r) {
+    if (Schemes.empty()) r.Error(r.Pointer() + "/Schemes", "needs at least one scheme");
+}
+
+void Configuration::Reflect(engine::Reflector& r) {
+    r("UI", UI);
+    r("AnalyticsTemplate", AnalyticsTemplate);
+    r("LoadingScreen", LoadingScreen);
+    r("CubeTemplate", CubeTemplate);
+    r("Preview", Preview);
+    r("Tutorial", Tutorial);
+    r("FinalPlane", FinalPlane);
+    r("Players", Players);
+    r("ColorSchemes", ColorSchemes);
+    r("Levels", Levels);
+    r("Speed", Speed);
+    r("RotationSensitivity", RotationSensitivity);
+    r("ControlThreshold", ControlThreshold);
+    r("CubeTrail", CubeTrail);
+    r("CollectCoinEffect", CollectCoinEffect);
+    r("CollectMultiplierEffect", CollectMultiplierEffect);
+    r("SplashEffect", SplashEffect);
+    r("TntExplosionEffect", TntExplosionEffect);
+    r("BulletAutoDestroy", BulletAutoDestroy);
+    r("BulletHit1", BulletHit1);
+    r("BulletHit2", BulletHit2);
+    r("FinalCubeEffect", FinalCubeEffect);
+    r("FinalCubeTemplate", FinalCubeTemplate);
+    r("FinalStairYOffset", FinalStairYOffset);
+    r("FinalStairDelayBetweenCubesSpawn", FinalStairDelayBetweenCubesSpawn);
+    r("JumpDuration", JumpDuration);
+    r("CollectGem", CollectGem);
+    r("CollectCube", CollectCube);
+    r("Gravity", Gravity);
+    r("AmountPerGem", AmountPerGem);
+    r("ForwardDistance", ForwardDistance);
+    r("ForwardRaysAmount", ForwardRaysAmount);
+    r("ForwardHalfSize", ForwardHalfSize);
+    r("VerticalDistance", VerticalDistance);
+    r("VerticalRaysAmount", VerticalRaysAmount);
+    r("VerticalHalfSize", VerticalHalfSize);
+    r("CameraSettings", CameraSettings);
+    r("UnlockPrice", UnlockPrice);
+    r("AdditionalCubesAmount", AdditionalCubesAmount);
+    r("Bullet", Bullet);
+    r("DamageBalance", DamageBalance);
+    r("RateOfFireBalance", RateOfFireBalance);
+    r("CollisionMask", CollisionMask);
+    r("BulletSpeed", BulletSpeed);
+    r("ObstacleAutoDestroyTime", ObstacleAutoDestroyTime);
+    r("BulletDamage", BulletDamage);
+    r("FinalAward", FinalAward);
+    r("CameraStaff", CameraStaff);
+    r("TestStartCube", TestStartCube);
+}
+
+void Configuration::AfterLoad(engine::Reflector& r) {
+    if (Levels.empty()) r.Error(r.Pointer() + "/Levels", "needs at least one level scene name");
+    // The scans spread their rays evenly from one edge to the other, which takes two rays at least.
+    if (ForwardRaysAmount < 2) r.Error(r.Pointer() + "/ForwardRaysAmount", "needs at least 2 rays");
+    if (VerticalRaysAmount < 2) r.Error(r.Pointer() + "/VerticalRaysAmount", "needs at least 2 rays");
+}
+
+bool Configuration::GetFree(std::size_t count, const std::vector<int>& received, int& index) {
+    auto owned = [&](std::size_t position) {
+        return std::find(received.begin(), received.end(), static_cast<int>(position)) != received.end();
+    };
+    int candidates = 0;
+    for (std::size_t p = 0; p < count; ++p)
+        if (!owned(p)) ++candidates;
+    if (candidates == 0) {
+        index = -1;
+        return false;
+    }
+    // The k-th free position in ascending order, without building the candidate list.
+    int k = engine::Random::Range(0, candidates);
+    for (std::size_t p = 0; p < count; ++p) {
+        if (owned(p)) continue;
+        if (k-- == 0) {
+            index = static_cast<int>(p);
+            return true;
+        }
+    }
+    index = -1;  // not reached: k < candidates
+    return false;
+}
+
+}  // namespace game

@@ -1,0 +1,117 @@
+#pragma once
+// Configuration: the tuning asset that carries every designer value and template of the game (one per
+// boot scene and per level scene), and ColorSchemes, the colour-scheme asset it refers to.
+//
+// Defaults are those of a newly made asset; the shipped values live in assets/configuration.json.
+//
+// Field kinds: `engine::Template*` is a template object (copied with Instantiate; the comment names the
+// component its root carries). Pictures (textures, sprites: any asset that is an engine::ImageSource)
+// and the tuning assets of the camera, balance and level-generation subsystems are `engine::Asset*`
+// references by asset name; the subsystem that reads one casts it to its own type.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/core/object_tree.h"
+#include "engine/core/reflect.h"
+#include "engine/render/material.h"
+
+namespace game {
+
+class ColorSchemes final : public engine::Asset {
+public:
+    struct Scheme {
+        glm::vec4 Cyllinder{1, 1, 1, 1};  // spelled with a double l, as in every asset file
+        glm::vec4 Obstacles{1, 1, 1, 1};
+        glm::vec4 Cubes{1, 1, 1, 1};
+        glm::vec4 Trail{1, 1, 1, 1};
+        engine::Asset* Skybox = nullptr;  // picture: the sky background of this scheme
+        engine::Asset* Icon = nullptr;    // picture: the scheme in the skin and prize screens
+
+        void Reflect(engine::Reflector& r);
+    };
+
+    std::vector<Scheme> Schemes;
+    std::vector<engine::Material*> CylinderMaterial;  // base colour set to the scheme's Cyllinder
+    std::vector<engine::Material*> ObstacleMaterial;  // ... to Obstacles
+    std::vector<engine::Material*> CubesMaterial;     // ... to Cubes
+    std::vector<engine::Material*> TrailMaterial;     // ... to Trail
+
+    void Reflect(engine::Reflector& r) override;
+    // Refuses an asset without schemes: level set-up picks one by index.
+    void AfterLoad(engine::Reflector& r) override;
+};
+
+class Configuration final : public engine::Asset {
+public:
+    engine::Template* UI = nullptr;                 // UI: the screen root
+    engine::Template* AnalyticsTemplate = nullptr;  // sdk::AnalyticsSettings: the analytics settings object
+    engine::Template* LoadingScreen = nullptr;      // LoadingScreen: the loading cover
+    engine::Template* CubeTemplate = nullptr;       // Collectable: a cube (development command)
+    engine::Template* Preview = nullptr;            // the preview object
+    engine::Template* Tutorial = nullptr;           // TutorialView: the first level's overlay
+    engine::Template* FinalPlane = nullptr;         // FinalPlane: the backdrop plane
+    std::vector<engine::Template*> Players;         // PlayerView: the characters, by character index
+    game::ColorSchemes* ColorSchemes = nullptr;
+    std::vector<std::string> Levels;                // level scene names in playing order
+    float Speed = 1;                                // forward speed, units per second
+    float RotationSensitivity = 10;
+    int ControlThreshold = 10;
+    engine::Template* CubeTrail = nullptr;
+    engine::Template* CollectCoinEffect = nullptr;
+    engine::Template* CollectMultiplierEffect = nullptr;
+    engine::Template* SplashEffect = nullptr;
+    engine::Template* TntExplosionEffect = nullptr;
+    engine::Template* BulletAutoDestroy = nullptr;
+    engine::Template* BulletHit1 = nullptr;
+    engine::Template* BulletHit2 = nullptr;
+    engine::Template* FinalCubeEffect = nullptr;
+    engine::Template* FinalCubeTemplate = nullptr;  // FinalCube: a cube of the final staircase
+    float FinalStairYOffset = 0.3f;
+    float FinalStairDelayBetweenCubesSpawn = 0.2f;  // seconds
+    float JumpDuration = 2;                         // seconds
+    engine::AudioClip* CollectGem = nullptr;
+    engine::AudioClip* CollectCube = nullptr;
+    float Gravity = 3;
+    int AmountPerGem = 5;
+    float ForwardDistance = 0.4f;
+    int ForwardRaysAmount = 3;
+    float ForwardHalfSize = 0.45f;
+    float VerticalDistance = 0.3f;
+    int VerticalRaysAmount = 2;
+    float VerticalHalfSize = 0.3f;
+    engine::Asset* CameraSettings = nullptr;        // CameraSettings: camera presets
+    int UnlockPrice = 500;
+    int AdditionalCubesAmount = 50;
+    engine::Template* Bullet = nullptr;             // BulletView: a bullet
+    engine::Asset* DamageBalance = nullptr;         // BalanceAsset: damage by upgrade level
+    engine::Asset* RateOfFireBalance = nullptr;     // BalanceAsset: volleys per second by upgrade level
+    std::uint32_t CollisionMask = 0;                // layer mask: bit n set hits layer n
+    float BulletSpeed = 0;
+    float ObstacleAutoDestroyTime = 10;             // seconds
+    float BulletDamage = 1;
+    engine::Template* FinalAward = nullptr;         // FinalAward: the award zones
+    engine::Template* CameraStaff = nullptr;        // CameraStaff: the camera rig
+    int TestStartCube = -1;                         // development builds: > 0 replaces the kill count
+
+    void Reflect(engine::Reflector& r) override;
+    // Refuses, at load, values a frame would index with: an empty level list, ray grids of fewer than
+    // two rays per row.
+    void AfterLoad(engine::Reflector& r) override;
+
+    // Picks, uniformly at random, a position 0 .. count-1 of a collection of `count` items that is not
+    // in `received`. Returns false and sets `index` to -1 when every position is taken. Allocates
+    // nothing and reads nothing from the store.
+    static bool GetFree(std::size_t count, const std::vector<int>& received, int& index);
+    template <class Collection>
+    static bool GetFree(const Collection& collection, const std::vector<int>& received, int& index) {
+        return GetFree(static_cast<std::size_t>(std::size(collection)), received, index);
+    }
+};
+
+}  // namespace game

@@ -1,0 +1,17 @@
+// Null back end of the social service's app-event logging: nothing leaves the device.
+#include "engine/core/log.h"
+#include "sdk/social_events.h"
+
+namespace sdk::SocialEvents {
+namespace {
+bool g_initialized = false;
+}
+
+bool IsInitialized() { return g_initialized; }
+
+void Init() {
+    g_initialized = true;
+    engine::Log::Info("social events: null back end initialised");
+}
+
+}  // namespace sdk::SocialEvents
