@@ -12,6 +12,7 @@
 // Pools are created and driven by World; game code reaches components through Entity and Filter.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,8 +32,8 @@ inline constexpr std::uint32_t kNone = 0xffffffffu;
 // They index per-world tables, so they must stay small and dense: a counter, not a hash.
 template <class Family>
 std::uint32_t NextTypeId() {
-    static std::uint32_t next = 0;
-    return next++;
+    static std::atomic<std::uint32_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 template <class Family, class T>
