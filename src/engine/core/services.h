@@ -15,11 +15,9 @@ public:
     static T* Get() {
         auto it = Table().find(typeid(T));
         if (it == Table().end()) return nullptr;
-        if constexpr (std::is_base_of_v<Object, T>) {
-            return static_cast<T*>(it->second.Handle.GetObject());
-        } else {
-            return static_cast<T*>(it->second.Pointer);
-        }
+        const Entry& e = it->second;
+        if (e.IsObject && !e.Handle.GetObject()) return nullptr;
+        return static_cast<T*>(e.Pointer);
     }
     // Setting nullptr removes the entry.
     template <class T>
@@ -27,7 +25,14 @@ public:
         if (!instance) { Table().erase(typeid(T)); return; }
         Entry e;
         e.Pointer = instance;
-        if constexpr (std::is_base_of_v<Object, T>) e.Handle = RefBase(instance);
+        // An instance registered under an interface may still be a scene object or component.
+        const Object* object = nullptr;
+        if constexpr (std::is_base_of_v<Object, T>) object = instance;
+        else if constexpr (std::is_polymorphic_v<T>) object = dynamic_cast<const Object*>(instance);
+        if (object) {
+            e.Handle = RefBase(object);
+            e.IsObject = true;
+        }
         Table()[typeid(T)] = e;
     }
     template <class T>
@@ -36,8 +41,9 @@ public:
 
 private:
     struct Entry {
-        void* Pointer = nullptr;
+        void* Pointer = nullptr;  // as a T*, so interfaces at any offset come back right
         RefBase Handle;
+        bool IsObject = false;
     };
     static std::unordered_map<std::type_index, Entry>& Table() {
         static std::unordered_map<std::type_index, Entry> table;

@@ -1,0 +1,251 @@
+// Behaviour lifecycle in the frame order: hooks at creation, Start one frame later, activation,
+// destruction at the end of the frame or after a delay in game time, scene loads taking effect at
+// the end of the frame, and objects that survive loads.
+#include "core_fixture.h"
+
+namespace {
+using namespace core_test;
+using engine::Ref;
+using engine::Runtime;
+using engine::SceneObject;
+
+class LifecycleTest : public CoreTest {};
+
+// Creates an object with a recorder during its own Update, once.
+struct Spawner : Recorder {
+    SPINSHOT_COMPONENT(Spawner)
+    int At = 1;
+    Ref<SceneObject> Made;
+    void Update() override {
+        Recorder::Update();
+        if (engine::Time::FrameCount() == At && !Made) {
+            SceneObject& o = engine::Runtime::Get().ActiveScene().CreateObject("Spawned");
+            AddRecorder(o, "S");
+            Made = &o;
+        }
+    }
+};
+
+TEST_F(LifecycleTest, AwakeAtCreationStartBeforeTheFirstUpdateOfTheNextFrame) {
+    SceneObject& a = Active().CreateObject("A");
+    AddRecorder<Spawner>(a, "A").At = 1;
+    EXPECT_EQ(TakeJournal(), (Lines{"A.Awake", "A.OnEnable"}));
+    Frames(1);
+    // Made during frame 1's Update: awake at once, but its Start waits for frame 2.
+    EXPECT_EQ(TakeJournal(), (Lines{"A.Start@1", "A.Update@1", "S.Awake", "S.OnEnable"}));
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"S.Start@2", "A.Update@2", "S.Update@2"}));
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"A.Update@3", "S.Update@3"}));
+}
+
+TEST_F(LifecycleTest, ActivationTogglesEnableAndDisableOnly) {
+    SceneObject& parent = Active().CreateObject("P");
+    SceneObject& child = Active().CreateObject("C", &parent.GetTransform());
+    AddRecorder(parent, "P");
+    AddRecorder(child, "C");
+    Frames(1);
+    TakeJournal();
+
+    parent.SetActive(false);
+    EXPECT_EQ(TakeJournal(), (Lines{"P.OnDisable", "C.OnDisable"}));
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    EXPECT_TRUE(child.ActiveSelf());
+    parent.SetActive(false);  // no change, no hooks
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), Lines{}) << "inactive objects do not update";
+
+    parent.SetActive(true);
+    Frames(1);
+    // No second Awake or Start.
+    EXPECT_EQ(TakeJournal(), (Lines{"P.OnEnable", "C.OnEnable", "P.Update@3", "C.Update@3"}));
+
+    // A child switched off on its own stays off when its parent comes back.
+    child.SetActive(false);
+    parent.SetActive(false);
+    parent.SetActive(true);
+    EXPECT_EQ(TakeJournal(), (Lines{"C.OnDisable", "P.OnDisable", "P.OnEnable"}));
+    EXPECT_FALSE(child.ActiveInHierarchy());
+
+    // A disabled behaviour neither updates nor loses its object's activity.
+    parent.GetComponent<Recorder>()->SetEnabled(false);
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"P.OnDisable"}));
+    EXPECT_TRUE(parent.ActiveInHierarchy());
+}
+
+TEST_F(LifecycleTest, ObjectCreatedInactiveWakesWhenFirstActivated) {
+    SceneObject& o = Active().CreateObject("Later");
+    o.SetActive(false);
+    AddRecorder(o, "L");
+    Frames(2);
+    EXPECT_EQ(TakeJournal(), Lines{});
+    o.SetActive(true);
+    EXPECT_EQ(TakeJournal(), (Lines{"L.Awake", "L.OnEnable"}));
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"L.Start@3", "L.Update@3"}));
+}
+
+// Asks for its object's (or another's) destruction during Update.
+struct Killer : Recorder {
+    SPINSHOT_COMPONENT(Killer)
+    Ref<SceneObject> Victim;
+    float Delay = 0;
+    bool SawAliveAfterAsking = false;
+    void Update() override {
+        Recorder::Update();
+        if (Victim) {
+            engine::Destroy(Victim.Get(), Delay);
+            SawAliveAfterAsking = static_cast<bool>(Victim);
+            Victim = nullptr;
+        }
+    }
+};
+
+TEST_F(LifecycleTest, DestructionHappensAtTheEndOfTheFrameWithItsChildren) {
+    SceneObject& killerObject = Active().CreateObject("K");
+    auto& killer = AddRecorder<Killer>(killerObject, "K");
+    SceneObject& victim = Active().CreateObject("V");
+    SceneObject& child = Active().CreateObject("VC", &victim.GetTransform());
+    AddRecorder(victim, "V");
+    auto& childRecorder = AddRecorder(child, "VC");
+    Frames(1);
+    TakeJournal();
+
+    Ref<SceneObject> victimRef = &victim, childRef = &child;
+    Ref<Recorder> childComponent = &childRecorder;
+    killer.Victim = &victim;
+    Frames(1);
+    EXPECT_TRUE(killer.SawAliveAfterAsking) << "still there for the rest of the frame";
+    // The victim updates in the frame it was condemned (it came after the killer), then goes.
+    EXPECT_EQ(TakeJournal(), (Lines{"K.Update@2", "V.Update@2", "VC.Update@2", "V.OnDisable", "VC.OnDisable", "V.OnDestroy", "VC.OnDestroy"}));
+    EXPECT_FALSE(victimRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(childComponent);
+    EXPECT_EQ(Active().Find("V"), nullptr);
+    EXPECT_EQ(Active().Objects().size(), 1u);
+
+    // A new object taking the freed slot is not mistaken for the old one.
+    SceneObject& newcomer = Active().CreateObject("N");
+    EXPECT_FALSE(victimRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_TRUE(Ref<SceneObject>(&newcomer));
+}
+
+TEST_F(LifecycleTest, DelayedDestructionCountsGameTime) {
+    SceneObject& victim = Active().CreateObject("V");
+    AddRecorder(victim, "V");
+    Ref<SceneObject> ref = &victim;
+    engine::Destroy(victim, 0.5f);
+    Frames(1, 0.25f);  // game time 0.25
+    EXPECT_TRUE(ref);
+    // A paused clock holds it however many frames pass.
+    engine::Time::Scale = 0;
+    Frames(10, 0.25f);
+    EXPECT_TRUE(ref);
+    engine::Time::Scale = 1;
+    TakeJournal();
+    Frames(1, 0.25f);  // game time 0.5: due
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(TakeJournal(), (Lines{"V.Update@12", "V.OnDisable", "V.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheObject) {
+    SceneObject& o = Active().CreateObject("O");
+    auto& first = AddRecorder(o, "First");
+    AddRecorder(o, "Second");
+    Frames(1);
+    TakeJournal();
+    Ref<Recorder> firstRef = &first;
+    engine::Destroy(first);
+    engine::Destroy(first);  // asking twice destroys once
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"Second.Update@2", "First.OnDisable", "First.OnDestroy"}));
+    EXPECT_FALSE(firstRef);
+    ASSERT_NE(o.GetComponent<Recorder>(), nullptr);
+    EXPECT_EQ(o.GetComponent<Recorder>()->Label, "Second");
+    // The transform goes only with its object.
+    engine::Destroy(o.GetTransform());
+    Frames(1);
+    EXPECT_TRUE(Ref<engine::Transform>(&o.GetTransform()));
+}
+
+// Builds a scene of recorders named after the scene.
+bool BuildScene(const std::string& name, engine::Scene& scene) {
+    if (name == "Missing") return false;
+    SceneObject& root = scene.CreateObject(name);
+    AddRecorder(root, name);
+    AddRecorder(scene.CreateObject(name + "Child", &root.GetTransform()), name + "Child");
+    return true;
+}
+
+// Asks for a scene load in one chosen frame.
+struct Loader : Recorder {
+    SPINSHOT_COMPONENT(Loader)
+    long At = -1;
+    std::string Scene;
+    void Update() override {
+        Recorder::Update();
+        if (engine::Time::FrameCount() == At) engine::Runtime::Get().LoadScene(Scene);
+    }
+};
+
+TEST_F(LifecycleTest, SceneLoadAskedInFrameNStartsItsObjectsInFrameNPlusOne) {
+    Runtime::Get().SetSceneLoader(BuildScene);
+    ASSERT_TRUE(Runtime::Get().LoadSceneNow("One"));
+    SceneObject& driver = Active().CreateObject("Driver");
+    auto& loader = AddRecorder<Loader>(driver, "D");
+    loader.At = 2;
+    loader.Scene = "Two";
+    Frames(1);
+    TakeJournal();
+
+    Frames(1);
+    // Frame 2: updates, then at the end the old scene goes and the new one wakes, not yet started.
+    EXPECT_EQ(TakeJournal(), (Lines{"One.Update@2", "OneChild.Update@2", "D.Update@2", "One.OnDisable", "OneChild.OnDisable",
+                                    "One.OnDestroy", "OneChild.OnDestroy", "D.OnDisable", "D.OnDestroy", "Two.Awake", "Two.OnEnable",
+                                    "TwoChild.Awake", "TwoChild.OnEnable"}));
+    EXPECT_EQ(Active().Name, "Two");
+    EXPECT_FALSE(Runtime::Get().IsLoadPending());
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"Two.Start@3", "TwoChild.Start@3", "Two.Update@3", "TwoChild.Update@3"}));
+}
+
+TEST_F(LifecycleTest, FailedLoadSaysSoAndLeavesAnEmptyScene) {
+    EXPECT_FALSE(Runtime::Get().LoadSceneNow("Anything")) << "no loader set";
+    Runtime::Get().SetSceneLoader(BuildScene);
+    ASSERT_TRUE(Runtime::Get().LoadSceneNow("One"));
+    EXPECT_FALSE(Runtime::Get().LoadSceneNow("Missing"));
+    EXPECT_TRUE(Active().Objects().empty());
+}
+
+TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesLoadsWithItsChildren) {
+    Runtime::Get().SetSceneLoader(BuildScene);
+    ASSERT_TRUE(Runtime::Get().LoadSceneNow("One"));
+    SceneObject& keeper = Active().CreateObject("Keeper");
+    SceneObject& keeperChild = Active().CreateObject("KeeperChild", &keeper.GetTransform());
+    AddRecorder(keeper, "K");
+    AddRecorder(keeperChild, "KC");
+    Ref<SceneObject> keeperRef = &keeper, keeperChildRef = &keeperChild;
+    Ref<SceneObject> sceneObject = Active().Find("One");
+    // Asking from the child keeps the whole tree together.
+    engine::DontDestroyOnLoad(keeperChild);
+    Frames(1);
+    TakeJournal();
+
+    ASSERT_TRUE(Runtime::Get().LoadSceneNow("Two"));
+    ASSERT_TRUE(Runtime::Get().LoadSceneNow("Three"));
+    EXPECT_TRUE(keeperRef);
+    EXPECT_TRUE(keeperChildRef);
+    EXPECT_FALSE(sceneObject);
+    EXPECT_EQ(keeperChild.GetTransform().Parent(), &keeper.GetTransform());
+    EXPECT_EQ(keeper.GetScene(), &Runtime::Get().PersistentScene());
+    EXPECT_EQ(keeperChild.GetScene(), &Runtime::Get().PersistentScene());
+    Lines lines = TakeJournal();
+    for (const auto& line : lines) EXPECT_EQ(line.rfind("K", 0), std::string::npos) << line << ": the keeper saw nothing";
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"Three.Start@2", "ThreeChild.Start@2", "K.Update@2", "KC.Update@2", "Three.Update@2",
+                                    "ThreeChild.Update@2"}));
+}
+
+}  // namespace
