@@ -100,7 +100,8 @@ uint64_t FramePlan::BatchKey(const Mesh& mesh, const Material* material, const M
     uint64_t k = Mix(mesh.Uid() * 0x9e3779b97f4a7c15ULL);
     k = Mix(k ^ StringHash(m.Shader));
     k = Mix(k ^ m.StateHash());
-    if (block && !block->Empty()) k = Mix(k ^ (block->StateHash() + 0x632be59bd9b4e019ULL));
+    // A block that only tints (voxels) leaves the key alone: its colour goes per instance.
+    if (block && block->StateHash() != 0) k = Mix(k ^ (block->StateHash() + 0x632be59bd9b4e019ULL));
     return k;
 }
 

@@ -147,7 +147,8 @@ uint64_t PropertySet::StateHash() const {
 
 Material::Material(const Material& other) : Asset(other), PropertySet(other), Shader(other.Shader) {
     AssetName = other.AssetName + " (copy)";
-    _version = 1;
+    // The cached hash came along with the values; the copy's own edits must not find it valid.
+    _hashVersion = 0;
 }
 
 glm::vec4 Material::DefaultColor(int id) {

@@ -1,0 +1,215 @@
+// Materials as the game uses them: shared assets, per-renderer copies, property blocks, and loading
+// from designer files.
+#include <gtest/gtest.h>
+
+#include "engine/core/runtime.h"
+#include "engine/render/components.h"
+#include "engine/render/material.h"
+
+namespace {
+
+using engine::Material;
+using engine::MaterialPropertyBlock;
+using engine::MeshRenderer;
+namespace Props = engine::Props;
+
+class MaterialTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::Runtime::Get().Reset(); }
+    void TearDown() override { engine::Runtime::Get().Reset(); }
+    MeshRenderer& NewRenderer(Material* shared) {
+        auto& o = engine::Runtime::Get().ActiveScene().CreateObject("r");
+        auto& r = o.AddComponent<MeshRenderer>();
+        r.SetMesh(std::string("box"));
+        r.SetSharedMaterial(shared);
+        return r;
+    }
+};
+
+TEST_F(MaterialTest, PropertyIdsAreStableAndNamed) {
+    EXPECT_EQ(engine::PropertyId("_BaseMap"), Props::BaseMap);
+    EXPECT_EQ(engine::PropertyId("_BaseColor"), Props::BaseColor);
+    const int custom = engine::PropertyId("_SomethingNew");
+    EXPECT_EQ(engine::PropertyId("_SomethingNew"), custom);
+    EXPECT_EQ(engine::PropertyName(custom), "_SomethingNew");
+    EXPECT_EQ(engine::PropertyName(-5), "");
+}
+
+TEST_F(MaterialTest, SharedChangesReachEveryRendererUntilItHasItsOwnCopy) {
+    Material shared("lit");
+    shared.AssetName = "Cubes";
+    MeshRenderer& a = NewRenderer(&shared);
+    MeshRenderer& b = NewRenderer(&shared);
+
+    // The colour scheme recolours the shared asset: both renderers follow.
+    shared.SetColor(Props::BaseColor, {1, 0, 0, 1});
+    EXPECT_EQ(a.ResolvedColor(Props::BaseColor), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(b.ResolvedColor(Props::BaseColor), glm::vec4(1, 0, 0, 1));
+
+    // A's own copy starts equal, then lives its own life; the asset is untouched by it.
+    Material& own = a.Material();
+    EXPECT_EQ(&own, &a.Material()) << "the copy is made once";
+    EXPECT_NE(&own, &shared);
+    EXPECT_EQ(a.SharedMaterial(), &shared);
+    EXPECT_EQ(own.GetColor(Props::BaseColor), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(own.Shader, "lit");
+    own.SetColor(Props::BaseColor, {0, 1, 0, 1});
+    EXPECT_EQ(shared.GetColor(Props::BaseColor), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(b.ResolvedColor(Props::BaseColor), glm::vec4(1, 0, 0, 1));
+
+    // Later changes of the asset no longer reach the copy.
+    shared.SetColor(Props::BaseColor, {0, 0, 1, 1});
+    EXPECT_EQ(a.ResolvedColor(Props::BaseColor), glm::vec4(0, 1, 0, 1));
+    EXPECT_EQ(b.ResolvedColor(Props::BaseColor), glm::vec4(0, 0, 1, 1));
+    EXPECT_EQ(a.DrawMaterial(), &own);
+
+    // Giving the renderer another shared material drops the copy.
+    Material other("unlit");
+    a.SetSharedMaterial(&other);
+    EXPECT_FALSE(a.HasOwnMaterial());
+    EXPECT_EQ(a.DrawMaterial(), &other);
+}
+
+TEST_F(MaterialTest, CopyWithoutSharedMaterialStartsAsWhiteLit) {
+    MeshRenderer& r = NewRenderer(nullptr);
+    EXPECT_EQ(r.DrawMaterial(), nullptr);
+    Material& m = r.Material();
+    EXPECT_EQ(m.Shader, "lit");
+    EXPECT_EQ(m.GetColor(Props::BaseColor), glm::vec4(1));
+}
+
+TEST_F(MaterialTest, PropertyBlockWinsOverMaterialWhichWinsOverDefaults) {
+    Material shared("lit");
+    engine::Image faceA, faceB;
+    MeshRenderer& r = NewRenderer(&shared);
+
+    struct Case {
+        const char* What;
+        bool MaterialColor, BlockColor, MaterialTexture, BlockTexture;
+        glm::vec4 Color;
+        const engine::Image* Texture;
+    };
+    const glm::vec4 white(1), matColor(0.2f, 0.4f, 0.6f, 1), blockColor(0.9f, 0.1f, 0.1f, 1);
+    const Case cases[] = {
+        {"nothing set: shader defaults", false, false, false, false, white, nullptr},
+        {"material only", true, false, true, false, matColor, &faceA},
+        {"block colour over material", true, true, true, false, blockColor, &faceA},
+        {"block texture over material", true, false, true, true, matColor, &faceB},
+        {"block alone", false, true, false, true, blockColor, &faceB},
+    };
+    for (const Case& c : cases) {
+        shared.Clear();
+        if (c.MaterialColor) shared.SetColor(Props::BaseColor, matColor);
+        if (c.MaterialTexture) shared.SetTexture(Props::BaseMap, &faceA);
+        MaterialPropertyBlock block;
+        if (c.BlockColor) block.SetColor(Props::BaseColor, blockColor);
+        if (c.BlockTexture) block.SetTexture(Props::BaseMap, &faceB);
+        r.SetPropertyBlock(block);
+        EXPECT_EQ(r.ResolvedColor(Props::BaseColor), c.Color) << c.What;
+        EXPECT_EQ(r.ResolvedTexture(Props::BaseMap), c.Texture) << c.What;
+        EXPECT_FALSE(r.HasOwnMaterial()) << c.What << ": a block makes no copy";
+    }
+    // The block holds its own values: changing the caller's block afterwards changes nothing.
+    MaterialPropertyBlock block;
+    block.SetColor(Props::BaseColor, blockColor);
+    r.SetPropertyBlock(block);
+    block.SetColor(Props::BaseColor, white);
+    EXPECT_EQ(r.ResolvedColor(Props::BaseColor), blockColor);
+    r.ClearPropertyBlock();
+    EXPECT_EQ(r.PropertyBlock(), nullptr);
+}
+
+TEST_F(MaterialTest, StateHashIgnoresInstancedValuesAndSettingOrder) {
+    engine::Image face;
+    Material a("lit"), b("lit");
+    a.SetFloat(Props::RimPower, 2);
+    a.SetTexture(Props::BaseMap, &face);
+    b.SetTexture(Props::BaseMap, &face);
+    b.SetFloat(Props::RimPower, 2);
+    EXPECT_EQ(a.StateHash(), b.StateHash());
+    b.SetColor(Props::BaseColor, {1, 0, 0, 1});
+    b.SetColor(Props::EmissionColor, {0, 1, 0, 1});
+    EXPECT_EQ(a.StateHash(), b.StateHash()) << "colours go per instance";
+    b.SetFloat(Props::RimPower, 3);
+    EXPECT_NE(a.StateHash(), b.StateHash());
+    engine::Image other;
+    a.SetTexture(Props::BaseMap, &other);
+    b.SetFloat(Props::RimPower, 2);
+    EXPECT_NE(a.StateHash(), b.StateHash()) << "a different picture cannot share a draw";
+}
+
+// A stand-in for the asset database: pictures and materials by name.
+struct Picture final : engine::Asset, engine::ImageSource {
+    engine::Image Pixels;
+    const engine::Image* GetImage() const override { return &Pixels; }
+};
+class Assets final : public engine::AssetResolver {
+public:
+    Picture Face;
+    engine::Material NotAPicture;
+    engine::Asset* Find(const std::type_info&, const std::string& name, std::string& error) override {
+        if (name == "Face") return &Face;
+        if (name == "Mat") return &NotAPicture;
+        error = "no asset \"" + name + "\"";
+        return nullptr;
+    }
+};
+
+TEST_F(MaterialTest, LoadsFromDesignerJsonAndRefusesMistakes) {
+    struct Case {
+        const char* Json;
+        const char* ErrorContains;  // nullptr: loads cleanly
+    };
+    const Case cases[] = {
+        {R"({"Shader": "unlit", "_BaseColor": "#ff0000", "_BaseMap": "Face", "_RimPower": 2.5})", nullptr},
+        {R"({"Shader": "glossy"})", "unknown shader"},
+        {R"({"_BaseMap": "Nothing"})", "no asset"},
+        {R"({"_BaseMap": "Mat"})", "is not a picture"},
+        {R"({"_BaseColor": 5})", "colour"},
+        {R"({"_Colour": "#ffffff"})", "_Colour"},
+    };
+    Assets assets;
+    for (const Case& c : cases) {
+        nlohmann::json j = nlohmann::json::parse(c.Json);
+        std::vector<std::string> errors;
+        engine::ReflectContext ctx;
+        ctx.Assets = &assets;
+        ctx.Errors = &errors;
+        ctx.File = "materials/test.json";
+        Material m;
+        engine::Reflector r(engine::Reflector::Mode::Load, j, ctx);
+        m.Reflect(r);
+        r.CheckUnknownKeys();
+        if (!c.ErrorContains) {
+            EXPECT_TRUE(errors.empty()) << c.Json << ": " << (errors.empty() ? "" : errors.front());
+            EXPECT_EQ(m.Shader, "unlit");
+            EXPECT_EQ(m.GetColor(Props::BaseColor), glm::vec4(1, 0, 0, 1));
+            EXPECT_EQ(m.GetTexture(Props::BaseMap), &assets.Face.Pixels);
+            EXPECT_FLOAT_EQ(m.GetFloat(Props::RimPower), 2.5f);
+            EXPECT_FALSE(m.Has(Props::Smoothness)) << "what the file leaves out keeps the default";
+            // And back out under the same names.
+            nlohmann::json out;
+            engine::Reflector w(engine::Reflector::Mode::Save, out, ctx);
+            m.Reflect(w);
+            EXPECT_EQ(out["_BaseMap"], "Face");
+            EXPECT_EQ(out["Shader"], "unlit");
+        } else {
+            ASSERT_FALSE(errors.empty()) << c.Json << " should be refused";
+            EXPECT_NE(errors.front().find(c.ErrorContains), std::string::npos) << errors.front();
+        }
+    }
+}
+
+TEST_F(MaterialTest, SkyGradientRebuildsWhenItsColoursChange) {
+    engine::SkyGradient sky;
+    const engine::Image* img = sky.GetImage();
+    ASSERT_TRUE(img->Valid());
+    EXPECT_EQ(img->Filter, engine::TextureFilter::Linear);
+    const uint32_t v = img->Version;
+    EXPECT_EQ(sky.GetImage()->Version, v) << "unchanged: no rebuild";
+    sky.Top = {1, 0, 0, 1};
+    EXPECT_NE(sky.GetImage()->Version, v);
+    EXPECT_EQ(sky.GetImage()->Get(0, 0), glm::u8vec4(255, 0, 0, 255));
+}
+
+}  // namespace
