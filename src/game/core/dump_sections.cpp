@@ -1,0 +1,97 @@
+#include "game/core/dump_sections.h"
+
+#include "ecs/world.h"
+#include "engine/core/dump.h"
+#include "engine/core/runtime.h"
+#include "engine/core/services.h"
+#include "engine/store/key_value_store.h"
+#include "game/core/boot.h"
+#include "game/core/configuration.h"
+#include "game/core/game_data.h"
+#include "game/core/scene_data.h"
+#include "game/services/ads_wrapper.h"
+#include "game/services/progress.h"
+#include "game/ui/ui.h"
+#include "sdk/game_analytics.h"
+#include "sdk/install_attribution.h"
+#include "sdk/social_events.h"
+
+namespace game {
+namespace {
+
+template <class T>
+int CountInScenes() {
+    int n = 0;
+    for (engine::Scene* s : {&engine::Runtime::Get().ActiveScene(), &engine::Runtime::Get().PersistentScene()})
+        for (const auto& o : s->Objects())
+            if (o->GetComponent<T>()) ++n;
+    return n;
+}
+
+nlohmann::json ObjectState(const engine::Component* c) {
+    if (!c) return nullptr;
+    return {{"Object", c->GetSceneObject().Name}, {"Active", c->GetSceneObject().ActiveSelf()}};
+}
+
+nlohmann::json StoredList(const CollectionState& list) {
+    engine::KeyValueStore& store = engine::KeyValueStore::Default();
+    return {{"Key", list.Key()},
+            {"Stored", store.HasKey(list.Key()) ? nlohmann::json(store.GetString(list.Key())) : nlohmann::json()},
+            {"Restored", list.ReceivedSkins}};
+}
+
+}  // namespace
+
+nlohmann::json DumpGameData() {
+    const GameData* data = engine::Services::Get<GameData>();
+    return data ? ToJson(*data) : nlohmann::json();
+}
+
+nlohmann::json DumpProgress() {
+    nlohmann::json j = nlohmann::json::object();
+    engine::KeyValueStore& store = engine::KeyValueStore::Default();
+    for (const Progress::KeyInfo& k : Progress::Keys()) j[k.Property] = store.GetInt(k.Key, k.Default);
+    // The switches as the game reads them (true only for a stored 1).
+    j["MusicOn"] = Progress::MusicOn();
+    j["InvertControl"] = Progress::InvertControl();
+    j["Skyboxes"] = StoredList(Progress::Skyboxes());
+    j["Players"] = StoredList(Progress::Players());
+    return j;
+}
+
+nlohmann::json DumpServices() {
+    const Configuration* configuration = engine::Services::Get<Configuration>();
+    const ecs::World* world = engine::Services::Get<ecs::World>();
+    const AdsWrapper* ads = engine::Services::Get<AdsWrapper>();
+    const sdk::InstallAttribution* attribution = engine::Services::Get<sdk::InstallAttribution>();
+    return {
+        {"Configuration", configuration ? nlohmann::json(configuration->AssetName) : nlohmann::json()},
+        {"World", world ? nlohmann::json{{"Entities", world->GetEntitiesCount()}} : nlohmann::json()},
+        {"SceneData", ObjectState(engine::Services::Get<SceneData>())},
+        {"GameData", engine::Services::Has<GameData>()},
+        {"LoadingScreen", ObjectState(engine::Services::Get<LoadingScreen>())},
+        {"UI", ObjectState(engine::Services::Get<UI>())},
+        {"AdsWrapper", ads ? ads->ToJson() : nlohmann::json()},
+        {"Analytics",
+         {{"Settings", ObjectState(engine::Services::Get<sdk::AnalyticsSettings>())},
+          {"Initialized", sdk::GameAnalytics::InitializeCount()}}},
+        {"Attribution",
+         attribution ? nlohmann::json{{"Connected", attribution->IsConnected()}, {"Connects", attribution->ConnectCount()}}
+                     : nlohmann::json()},
+        {"SocialEvents", {{"Initialized", sdk::SocialEvents::IsInitialized()}}},
+        // How many of each long-lived object exist in all scenes: one each once booted, however many
+        // levels were loaded.
+        {"Instances",
+         {{"LoadingScreen", CountInScenes<LoadingScreen>()},
+          {"UI", CountInScenes<UI>()},
+          {"AnalyticsSettings", CountInScenes<sdk::AnalyticsSettings>()}}},
+    };
+}
+
+void RegisterDumpSections() {
+    engine::Dump::Register("GameData", DumpGameData);
+    engine::Dump::Register("Progress", DumpProgress);
+    engine::Dump::Register("Services", DumpServices);
+}
+
+}  // namespace game

@@ -1,0 +1,93 @@
+#include "game/core/game.h"
+
+#include <exception>
+
+#include "engine/core/log.h"
+#include "engine/core/services.h"
+#include "game/core/boot.h"
+#include "game/core/configuration.h"
+#include "game/core/frame.h"
+#include "game/core/helper.h"
+#include "game/core/scene_data.h"
+#include "game/services/ads_wrapper.h"
+#include "game/ui/ui.h"
+#include "sdk/social_events.h"
+
+namespace game {
+
+void Game::Reflect(engine::Reflector& r) {
+    r("SceneData", SceneData);
+    r("Configuration", Configuration);
+}
+
+void Game::Start() { StartRoutine(Run(), "Game"); }
+
+engine::Routine Game::Run() {
+    game::SceneData* sceneData = SceneData.Get();
+    if (!sceneData || !Configuration) {
+        engine::Log::Error("Game \"{}\": the level scene sets no {}", GetSceneObject().Name,
+                           sceneData ? "Configuration" : "SceneData");
+        co_return;
+    }
+
+    _world = std::make_unique<ecs::World>();
+    _systems = std::make_unique<ecs::Systems>(*_world);
+    GameData = std::make_unique<game::GameData>();
+
+    engine::Services::Set<ecs::World>(_world.get());
+    engine::Services::Set<game::Configuration>(Configuration);
+    engine::Services::Set<game::SceneData>(sceneData);
+    engine::Services::Set<game::GameData>(GameData.get());
+
+    // The social service serves app events only: no callbacks, no login.
+    if (!sdk::SocialEvents::IsInitialized()) sdk::SocialEvents::Init();
+
+    Helper::FullInit();
+    UI* ui = Helper::InitializeUi();
+    if (ui) ui->ResetState();
+
+    AddFrameSystems(*_systems);
+
+    _systems->Inject(GameData.get()).Inject(Configuration).Inject(sceneData);
+    if (AdsWrapper* ads = engine::Services::Get<AdsWrapper>()) _systems->Inject(ads);
+    if (ui) _systems->Inject(ui);
+    try {
+        _systems->Init();
+    } catch (const std::exception& e) {
+        // A level whose systems cannot start would fail again every frame; leave it empty instead.
+        engine::Log::Error("Game \"{}\": the frame group failed to initialise: {}", GetSceneObject().Name, e.what());
+        TearDown();
+        co_return;
+    }
+
+    co_await engine::NextFrame{};
+    LoadingScreen::Show(false);
+}
+
+void Game::Update() {
+    if (!_systems) return;
+    try {
+        _systems->Run();
+    } catch (const std::exception& e) {
+        // The failing system ends this frame's run; the next frame runs the group from the start.
+        engine::Log::Error("Game \"{}\": {}", GetSceneObject().Name, e.what());
+    }
+}
+
+void Game::OnDestroy() {
+    // The effect object cache is cleared here once effects are cached.
+    TearDown();
+}
+
+void Game::TearDown() {
+    if (!_systems) return;
+    _systems->Destroy();
+    _systems.reset();
+    if (engine::Services::Get<ecs::World>() == _world.get()) engine::Services::Set<ecs::World>(nullptr);
+    if (engine::Services::Get<game::GameData>() == GameData.get()) engine::Services::Set<game::GameData>(nullptr);
+    _world->Destroy();
+    _world.reset();
+    GameData.reset();
+}
+
+}  // namespace game

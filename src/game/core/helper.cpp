@@ -1,0 +1,133 @@
+#include "game/core/helper.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/core/object_tree.h"
+#include "engine/core/runtime.h"
+#include "engine/core/services.h"
+#include "game/core/boot.h"
+#include "game/core/configuration.h"
+#include "game/services/ads_wrapper.h"
+#include "game/services/progress.h"
+#include "game/ui/ui.h"
+#include "sdk/game_analytics.h"
+#include "sdk/install_attribution.h"
+#include "sdk/service_settings.h"
+
+namespace game::Helper {
+namespace {
+
+// The ads wrapper is a plain object that lives for the process; the registry only points at it.
+std::unique_ptr<AdsWrapper>& AdsOwner() {
+    static std::unique_ptr<AdsWrapper> owner;
+    return owner;
+}
+
+Configuration* RegisteredConfiguration(const char* caller) {
+    Configuration* configuration = engine::Services::Get<Configuration>();
+    if (!configuration) engine::Log::Error("{}: no Configuration is registered", caller);
+    return configuration;
+}
+
+}  // namespace
+
+void FullInit() {
+    InitializeAttribution();
+    InitializeAnalytics();
+    InitializeLoadingScreen();
+    InitializeAds();
+    InitializeUi();
+}
+
+int ClampLevel(int storedLevel, std::size_t count) {
+    const int last = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(INT32_MAX))) - 1;
+    return std::clamp(storedLevel, 0, last);
+}
+
+void LoadLevel(bool showInterstitial) {
+    if (showInterstitial)
+        if (AdsWrapper* ads = engine::Services::Get<AdsWrapper>()) ads->ShowInterstitial();
+    LoadingScreen::Show(true);
+    Configuration* configuration = RegisteredConfiguration("LoadLevel");
+    if (!configuration) return;
+    // An empty list would index nothing; the asset check refuses it, and a run that gets here anyway
+    // stays on its scene rather than reading past the list.
+    if (configuration->Levels.empty()) {
+        engine::Log::Error("LoadLevel: Configuration \"{}\" lists no level scenes", configuration->AssetName);
+        return;
+    }
+    const int index = ClampLevel(Progress::CurrentLevel(), configuration->Levels.size());
+    engine::Runtime::Get().LoadScene(configuration->Levels[static_cast<std::size_t>(index)]);
+}
+
+UI* InitializeUi() {
+    Configuration* configuration = RegisteredConfiguration("InitializeUi");
+    if (!engine::Services::Has<UI>() && configuration) {
+        if (!configuration->UI || !configuration->UI->Root) {
+            engine::Log::Error("InitializeUi: Configuration \"{}\" has no UI template", configuration->AssetName);
+            return nullptr;
+        }
+        engine::SceneObject& copy = engine::Instantiate(*configuration->UI->Root);
+        UI* ui = copy.GetComponent<UI>();
+        if (!ui) engine::Log::Error("InitializeUi: the UI template \"{}\" has no UI component", copy.Name);
+        engine::Services::Set<UI>(ui);
+    }
+    return engine::Services::Get<UI>();
+}
+
+void InitializeLoadingScreen() {
+    if (engine::Services::Has<LoadingScreen>()) return;
+    Configuration* configuration = RegisteredConfiguration("InitializeLoadingScreen");
+    if (!configuration) return;
+    if (!configuration->LoadingScreen || !configuration->LoadingScreen->Root) {
+        engine::Log::Error("InitializeLoadingScreen: Configuration \"{}\" has no LoadingScreen template",
+                           configuration->AssetName);
+        return;
+    }
+    engine::SceneObject& copy = engine::Instantiate(*configuration->LoadingScreen->Root);
+    LoadingScreen* cover = copy.GetComponent<LoadingScreen>();
+    if (!cover) engine::Log::Error("InitializeLoadingScreen: the template \"{}\" has no LoadingScreen", copy.Name);
+    engine::Services::Set<LoadingScreen>(cover);
+}
+
+void InitializeAds() {
+    if (engine::Services::Has<AdsWrapper>()) return;
+    AdsOwner() = std::make_unique<AdsWrapper>();
+    // Registered before Init, so anything Init reaches finds the wrapper already in place.
+    engine::Services::Set<AdsWrapper>(AdsOwner().get());
+    AdsOwner()->Init();
+}
+
+void InitializeAnalytics() {
+    if (engine::Services::Has<sdk::AnalyticsSettings>()) return;
+    Configuration* configuration = RegisteredConfiguration("InitializeAnalytics");
+    if (!configuration) return;
+    if (!configuration->AnalyticsTemplate || !configuration->AnalyticsTemplate->Root) {
+        engine::Log::Error("InitializeAnalytics: Configuration \"{}\" has no AnalyticsTemplate", configuration->AssetName);
+        return;
+    }
+    engine::SceneObject& copy = engine::Instantiate(*configuration->AnalyticsTemplate->Root);
+    sdk::AnalyticsSettings* settings = copy.GetComponent<sdk::AnalyticsSettings>();
+    if (!settings) {
+        engine::Log::Error("InitializeAnalytics: the template \"{}\" has no AnalyticsSettings", copy.Name);
+        engine::Destroy(copy);
+        return;
+    }
+    // The service keeps using its settings object for the whole process, so it must outlive the scene.
+    engine::DontDestroyOnLoad(copy);
+    sdk::GameAnalytics::Initialize(*settings);
+    engine::Services::Set<sdk::AnalyticsSettings>(settings);
+}
+
+void InitializeAttribution() {
+    if (engine::Services::Has<sdk::InstallAttribution>()) return;
+    sdk::InstallAttribution* instance =
+        sdk::InstallAttribution::GetInstance(sdk::ServiceSettings::Current().AttributionApiKey);
+    instance->Connect();
+    engine::Services::Set<sdk::InstallAttribution>(instance);
+}
+
+}  // namespace game::Helper

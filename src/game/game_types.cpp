@@ -1,0 +1,35 @@
+#include "game/game_types.h"
+
+#include "engine/core/type_registry.h"
+#include "game/core/boot.h"
+#include "game/core/configuration.h"
+#include "game/core/dump_sections.h"
+#include "game/core/game.h"
+#include "game/core/scene_data.h"
+#include "game/ui/ui.h"
+#include "sdk/game_analytics.h"
+#include "sdk/service_settings.h"
+
+namespace game {
+
+void RegisterGameTypes() {
+    using engine::TypeRegistry;
+    // Assets
+    TypeRegistry::RegisterAsset<Configuration>("Configuration");
+    TypeRegistry::RegisterAsset<ColorSchemes>("ColorSchemes");
+    TypeRegistry::RegisterAsset<sdk::ServiceSettings>("ServiceSettings");
+    // Components: core
+    TypeRegistry::RegisterComponent<Boot>("Boot");
+    TypeRegistry::RegisterComponent<LoadingScreen>("LoadingScreen");
+    TypeRegistry::RegisterComponent<Game>("Game");
+    TypeRegistry::RegisterComponent<SceneData>("SceneData");
+    // Components: ui
+    TypeRegistry::RegisterComponent<UI>("UI");
+    // Components: outside services
+    TypeRegistry::RegisterComponent<sdk::AnalyticsSettings>("AnalyticsSettings");
+
+    // Registered with the types so that every program that can load the game can also dump it.
+    RegisterDumpSections();
+}
+
+}  // namespace game
