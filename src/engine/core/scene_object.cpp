@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -151,6 +152,13 @@ void Behaviour::SetEnabled(bool enabled) {
 }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine, std::string name) {
+    // Deactivation is what stops a behaviour's routines, so one started while inactive would run on
+    // unseen; refuse it, as a loud line rather than a silent leak.
+    SceneObject& o = GetSceneObject();
+    if (!o.ActiveInHierarchy() || IsDestroyRequested() || o.IsDestroyRequested() || o.IsTemplate()) {
+        Log::Error("routine \"{}\" not started: object \"{}\" is inactive or being destroyed", name, o.Name);
+        return {};
+    }
     return RoutineScheduler::Instance().Start(this, std::move(routine), std::move(name));
 }
 void Behaviour::StopRoutine(const std::string& name) { RoutineScheduler::Instance().Stop(this, name); }

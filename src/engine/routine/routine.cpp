@@ -32,18 +32,26 @@ std::suspend_always Routine::promise_type::await_transform(RealSeconds s) {
     return {};
 }
 
-std::suspend_always Routine::promise_type::await_transform(RoutineHandle h) {
+Routine::MaybeSuspend Routine::promise_type::await_transform(RoutineHandle h) {
+    if (!RoutineScheduler::Instance().IsRunning(h)) {
+        Wait = WaitKind::None;
+        return {true};
+    }
     Wait = WaitKind::Other;
     Awaited = h.Id;
     SuspendFrame = CurrentFrame();
-    return {};
+    return {false};
 }
 
-std::suspend_always Routine::promise_type::await_transform(Routine&& nested) {
+Routine::MaybeSuspend Routine::promise_type::await_transform(Routine&& nested) {
     auto& s = RoutineScheduler::Instance();
     Behaviour* owner = s._currentOwner;
-    RoutineHandle h = s.Start(owner, std::move(nested), {});
-    return await_transform(h);
+    const uint64_t parent = s._current ? s._current->Id : 0;
+    // Named after its caller, so a log line about it says whose work it was.
+    std::string name = s._current ? s._current->Name : std::string();
+    // Linked before it first runs, so a stop from inside it already reaches the right routines.
+    RoutineHandle started = s.Start(owner, std::move(nested), std::move(name), parent);
+    return await_transform(started);
 }
 
 RoutineScheduler& RoutineScheduler::Instance() {
@@ -52,6 +60,10 @@ RoutineScheduler& RoutineScheduler::Instance() {
 }
 
 RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::string name) {
+    return Start(owner, std::move(routine), std::move(name), 0);
+}
+
+RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::string name, uint64_t parent) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
     auto e = std::make_unique<Entry>();
@@ -60,6 +72,7 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::st
     e->HasOwner = owner != nullptr;
     e->Name = std::move(name);
     e->Id = _nextId++;
+    e->Parent = parent;
     Entry* raw = e.get();
     _entries.push_back(std::move(e));
     // A routine runs at once up to its first wait.
@@ -89,8 +102,40 @@ void RoutineScheduler::Advance(Entry& e) {
         } catch (...) {
             Log::Error("routine \"{}\" failed", e.Name);
         }
+        // A failure in a nested routine is a failure of the routines that called it, as an exception
+        // would be in plain code: they do not go on as if it had done its work.
+        for (uint64_t up = e.Parent; up;) {
+            Entry* p = Find(up);
+            if (!p || p->Stopped) break;
+            Log::Error("routine \"{}\" stopped: a routine it awaited failed", p->Name);
+            MarkStopped(*p);
+            up = p->Parent;
+        }
+        return;
     }
-    if (e.Coroutine.done()) e.Stopped = true;
+    if (e.Coroutine.done()) {
+        e.Stopped = true;
+        ResumeAwaiters(e.Id);
+    }
+}
+
+void RoutineScheduler::ResumeAwaiters(uint64_t finished) {
+    // Index loop: a resumed awaiter may start routines and grow the list.
+    for (size_t i = 0; i < _entries.size(); ++i) {
+        Entry& w = *_entries[i];
+        if (w.Stopped || w.Running) continue;
+        const auto& p = w.Coroutine.promise();
+        if (p.Wait == Routine::WaitKind::Other && p.Awaited == finished) {
+            if (w.HasOwner && !w.Owner) { w.Stopped = true; continue; }
+            Advance(w);
+        }
+    }
+}
+
+void RoutineScheduler::MarkStopped(Entry& e) {
+    e.Stopped = true;
+    for (auto& other : _entries)
+        if (other->Parent == e.Id && !other->Stopped) MarkStopped(*other);
 }
 
 bool RoutineScheduler::Ready(const Entry& e) const {
@@ -138,13 +183,13 @@ const RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) const {
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
-    if (Entry* e = Find(handle.Id)) e->Stopped = true;
+    if (Entry* e = Find(handle.Id)) MarkStopped(*e);
     if (!_current) Compact();
 }
 
 void RoutineScheduler::Stop(const Behaviour* owner, const std::string& name) {
     for (auto& e : _entries)
-        if (e->HasOwner && e->Owner.Get() == owner && e->Name == name) e->Stopped = true;
+        if (e->HasOwner && e->Owner.Get() == owner && e->Name == name) MarkStopped(*e);
     if (!_current) Compact();
 }
 

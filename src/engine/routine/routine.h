@@ -36,6 +36,13 @@ struct RoutineHandle {
 class Routine {
 public:
     enum class WaitKind { None, Frame, GameTime, RealTime, Other };
+    // Suspends unless what is awaited has already ended, so awaiting a finished routine costs no frame.
+    struct MaybeSuspend {
+        bool Ready = false;
+        bool await_ready() const noexcept { return Ready; }
+        void await_suspend(std::coroutine_handle<>) const noexcept {}
+        void await_resume() const noexcept {}
+    };
     struct promise_type {
         WaitKind Wait = WaitKind::None;
         double Until = 0;
@@ -52,9 +59,11 @@ public:
         std::suspend_always await_transform(NextFrame);
         std::suspend_always await_transform(Seconds s);
         std::suspend_always await_transform(RealSeconds s);
-        std::suspend_always await_transform(RoutineHandle h);
-        // Awaiting a routine object starts it on the same behaviour and waits for its end.
-        std::suspend_always await_transform(Routine&& nested);
+        // Goes on in the same step in which the awaited routine ends.
+        MaybeSuspend await_transform(RoutineHandle h);
+        // Awaiting a routine object starts it on the same behaviour and waits for its end. It is part
+        // of the awaiting routine: stopping that one stops it too.
+        MaybeSuspend await_transform(Routine&& nested);
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -82,6 +91,8 @@ public:
     void Stop(const Behaviour* owner, const std::string& name);
     void StopAll(const Behaviour* owner);
     bool IsRunning(RoutineHandle handle) const;
+    // The routine being resumed (zero outside routines).
+    RoutineHandle Current() const { return {_current ? _current->Id : 0}; }
     size_t Count() const;
 
     // Step 4 of the frame: resume every routine whose wait has ended.
@@ -97,8 +108,14 @@ private:
         uint64_t Id = 0;
         bool Stopped = false;
         bool Running = false;
+        uint64_t Parent = 0;  // the routine that awaits this one as a nested routine
     };
+    RoutineHandle Start(Behaviour* owner, Routine routine, std::string name, uint64_t parent);
     void Advance(Entry& e);
+    // Stops `e` and the nested routines it is waiting on.
+    void MarkStopped(Entry& e);
+    // Resumes whatever awaits `finished`, at once.
+    void ResumeAwaiters(uint64_t finished);
     bool Ready(const Entry& e) const;
     void Compact();
     Entry* Find(uint64_t id);
