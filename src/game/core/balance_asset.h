@@ -1,0 +1,24 @@
+#pragma once
+// BalanceAsset: a designer table of one value per upgrade level (Configuration.RateOfFireBalance:
+// volleys per second; Configuration.DamageBalance: damage), growing by Coeff per level past its end.
+#include <vector>
+
+#include "engine/core/reflect.h"
+
+namespace game {
+
+class BalanceAsset final : public engine::Asset {
+public:
+    std::vector<float> Value;  // by level, from level 0; refused at load when empty
+    float Coeff = 0;           // growth per level beyond the table
+
+    // Value[level] inside the table; past it the last entry plus Coeff x level (the whole level, so
+    // a table of N entries jumps from Value[N-1] to Value[N-1] + Coeff x N at level N). A negative
+    // level (a damaged store) reads level 0; an empty table reads 0.
+    float GetValue(int level) const;
+
+    void Reflect(engine::Reflector& r) override;
+    void AfterLoad(engine::Reflector& r) override;
+};
+
+}  // namespace game

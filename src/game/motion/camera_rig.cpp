@@ -1,0 +1,122 @@
+#include "game/motion/camera_rig.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/time.h"
+#include "game/core/configuration.h"
+#include "game/core/game_data.h"
+#include "game/motion/polar.h"
+
+namespace game {
+
+void CameraSettings::Reflect(engine::Reflector& r) {
+    r("Presets", Presets);
+    r("MoveSpeed", MoveSpeed);
+    r("RotationSpeed", RotationSpeed);
+}
+
+void CameraSettings::AfterLoad(engine::Reflector& r) {
+    if (Presets.empty()) r.Error(r.Pointer() + "/Presets", "needs at least one preset: the first is the one in force");
+}
+
+void CameraStaff::Reflect(engine::Reflector& r) {
+    r("FinalCameraAnimaton", FinalCameraAnimaton);
+    r("FinalCameras", FinalCameras);
+    r("Camera", Camera);
+    r("CameraTransform", CameraTransform);
+}
+
+namespace Helper {
+
+glm::vec3 CameraTarget(const CameraDesc& preset, float surfaceRadius, float playerDistance) {
+    return {preset.Offset.x, surfaceRadius + preset.Offset.y - playerDistance, preset.Offset.z};
+}
+
+glm::vec3 MoveTowards(const glm::vec3& current, const glm::vec3& target, float maxDelta) {
+    const glm::vec3 delta = target - current;
+    const float distance = glm::length(delta);
+    if (distance <= maxDelta || distance == 0) return target;
+    return current + delta * (maxDelta / distance);
+}
+
+glm::vec3 RotateTowards(const glm::vec3& current, const glm::vec3& target, float maxRadians, float maxLength) {
+    constexpr float kTiny = 1e-6f;
+    const float currentLength = glm::length(current);
+    const float targetLength = glm::length(target);
+    // Without a direction on one side there is nothing to turn; only the length can ease.
+    if (currentLength < kTiny || targetLength < kTiny) return MoveTowards(current, target, maxLength);
+
+    const glm::vec3 from = current / currentLength;
+    const glm::vec3 to = target / targetLength;
+    const float angle = std::acos(std::clamp(glm::dot(from, to), -1.0f, 1.0f));
+    glm::vec3 direction = to;
+    if (angle > maxRadians) {
+        glm::vec3 axis = glm::cross(from, to);
+        if (glm::length(axis) < kTiny) {
+            // Opposite directions: every perpendicular is a shortest way; take a fixed one.
+            axis = glm::cross(from, std::abs(from.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0));
+        }
+        direction = glm::angleAxis(maxRadians, glm::normalize(axis)) * from;
+    }
+    const float length = currentLength + std::clamp(targetLength - currentLength, -maxLength, maxLength);
+    return direction * length;
+}
+
+constexpr float kWrapTolerance = 1e-3f;
+
+glm::vec3 WrapDegrees(const glm::vec3& degrees) {
+    glm::vec3 out;
+    for (int i = 0; i < 3; ++i) {
+        float d = std::fmod(degrees[i], 360.0f);
+        if (d < 0) d += 360.0f;
+        // Noise just below a whole turn (a settled camera reporting -0.00001) is 0: read as 359.99999 it
+        // would point the angle vector the other way round and swing the camera.
+        if (d >= 360.0f - kWrapTolerance) d = 0;
+        out[i] = d;
+    }
+    return out;
+}
+
+glm::vec3 EulerDegrees(const glm::quat& rotation) { return WrapDegrees(glm::degrees(glm::eulerAngles(rotation))); }
+
+}  // namespace Helper
+
+void CameraFixSystem::Run() {
+    if (_gameData->State != States::Playing) return;
+    const CameraDesc* preset = _gameData->Preset;
+    CameraStaff* staff = _gameData->CameraStaff.Get();
+    engine::Transform* camera = staff ? staff->CameraTransform.Get() : nullptr;
+    const engine::Transform* player = Helper::TransformOf(_gameData->Player);
+    const auto* settings = dynamic_cast<const CameraSettings*>(_configuration->CameraSettings);
+    if (!preset || !camera || !player || !settings) return;
+
+    const glm::vec3 p = player->Position();
+    const float distance = std::sqrt(p.x * p.x + p.y * p.y);
+    const float dt = engine::Time::Delta();
+    const float moveStep = settings->MoveSpeed * dt;
+
+    camera->SetLocalPosition(
+        Helper::MoveTowards(camera->LocalPosition(), Helper::CameraTarget(*preset, _gameData->Radius, distance), moveStep));
+
+    // The current angles come back in [0, 360); the preset is read in the same range, or a preset of
+    // -10 degrees would be chased from 350 and the camera would swing round on every run.
+    const glm::vec3 angles = Helper::RotateTowards(Helper::EulerDegrees(camera->LocalRotation()),
+                                                   Helper::WrapDegrees(preset->Rotation),
+                                                   settings->RotationSpeed * dt, moveStep);
+    camera->SetLocalRotation(glm::quat(glm::radians(angles)));
+}
+
+void SyncToPlayerRotationSystem::Run() {
+    const engine::Transform* player = Helper::TransformOf(_gameData->Player);
+    if (!player) return;
+    const glm::quat rotation = player->Rotation();
+    for (auto i : *_filter) {
+        if (engine::Transform* t = _filter->Get1(i).value.Get()) t->SetRotation(rotation);
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,10 @@
+#include "game/services/haptic.h"
+
+namespace game {
+
+bool Haptic::Do() {
+    ++_pulses;
+    return false;
+}
+
+}  // namespace game

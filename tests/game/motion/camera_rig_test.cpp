@@ -1,0 +1,82 @@
+// The camera rig: the surface-relative target, easing at constant speed, turning the angle vector,
+// and the angles the camera reports.
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "game/motion/camera_rig.h"
+#include "motion_fixture.h"
+
+namespace {
+
+using motion_test::ExpectNear;
+using motion_test::MotionTest;
+
+TEST(CameraTarget, KeepsHeightAboveTheSurfaceWhateverTheCharacterHeight) {
+    const game::CameraDesc preset{{0, 4, -6}, {20, 0, 0}};
+    struct Case {
+        float surface, player;
+        glm::vec3 target;
+    };
+    const Case cases[] = {
+        {3, 5, {0, 2, -6}},  // lifted to radius 5: two units lower in the character's frame
+        {3, 3, {0, 4, -6}},  // on the surface: the offset itself
+        {3, 1, {0, 6, -6}},  // sunk below the surface
+    };
+    for (const Case& c : cases)
+        ExpectNear(game::Helper::CameraTarget(preset, c.surface, c.player), c.target, 1e-6f,
+                   "player at " + std::to_string(c.player));
+}
+
+TEST(CameraEasing, MovesAtConstantSpeedAndStopsOnTarget) {
+    // Three units at one unit per second: a third of the way per simulated second, then exactly there.
+    const glm::vec3 target{0, 0, 0};
+    glm::vec3 p{0, 3, 0};
+    for (int second = 1; second <= 4; ++second) {
+        for (int frame = 0; frame < 50; ++frame) p = game::Helper::MoveTowards(p, target, 1.0f * 0.02f);
+        const float expected = std::max(0.0f, 3.0f - static_cast<float>(second));
+        EXPECT_NEAR(p.y, expected, 1e-4f) << "after " << second << " s";
+    }
+    EXPECT_EQ(p, target);
+}
+
+TEST(CameraEasing, RotateTowardsStepsDirectionAndLengthSeparately) {
+    struct Case {
+        const char* name;
+        glm::vec3 from, to;
+        float maxRadians, maxLength;
+        glm::vec3 expected;
+    };
+    const float q = 3.14159265f / 4;
+    const Case cases[] = {
+        {"close enough: arrives", {10, 0, 0}, {0, 10, 0}, 2, 1, {0, 10, 0}},
+        {"turn limited", {10, 0, 0}, {0, 10, 0}, q, 0, {10 * std::cos(q), 10 * std::sin(q), 0}},
+        {"length limited", {10, 0, 0}, {20, 0, 0}, 1, 2, {12, 0, 0}},
+        {"length shrinks", {10, 0, 0}, {4, 0, 0}, 1, 2, {8, 0, 0}},
+        {"from zero: length only", {0, 0, 0}, {0, 0, 5}, 1, 2, {0, 0, 2}},
+        {"to zero: length only", {0, 0, 5}, {0, 0, 0}, 1, 2, {0, 0, 3}},
+    };
+    for (const Case& c : cases)
+        ExpectNear(game::Helper::RotateTowards(c.from, c.to, c.maxRadians, c.maxLength), c.expected, 1e-4f, c.name);
+
+    // Opposite directions still turn by the step, about some perpendicular axis.
+    const glm::vec3 turned = game::Helper::RotateTowards({10, 0, 0}, {-10, 0, 0}, q, 0);
+    EXPECT_NEAR(glm::length(turned), 10, 1e-4f);
+    EXPECT_NEAR(std::acos(glm::dot(turned, glm::vec3(10, 0, 0)) / 100), q, 1e-4f);
+}
+
+TEST(CameraEasing, AnglesReadInOneTurnWithoutNoiseAtZero) {
+    struct Case {
+        glm::vec3 in, out;
+    };
+    const Case cases[] = {
+        {{-10, 0, 0}, {350, 0, 0}},
+        {{370, 720, -360}, {10, 0, 0}},
+        {{-0.00001f, 15, 0}, {0, 15, 0}},  // a settled camera's noise is 0, not 359.99999
+    };
+    for (const Case& c : cases) ExpectNear(game::Helper::WrapDegrees(c.in), c.out, 1e-3f, "wrap");
+    ExpectNear(game::Helper::EulerDegrees(glm::quat(glm::radians(glm::vec3(-10, 0, 0)))), {350, 0, 0}, 1e-3f, "euler");
+    ExpectNear(game::Helper::EulerDegrees(glm::quat(glm::radians(glm::vec3(15, 30, 0)))), {15, 30, 0}, 1e-3f, "euler");
+}
+
+}  // namespace

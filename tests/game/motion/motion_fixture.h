@@ -1,0 +1,78 @@
+#pragma once
+// Shared by the motion tests: a fresh runtime, clocks, input and registry per test, a level's worth of
+// shared state (world, GameData, Configuration) and a frame group built from the systems under test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "ecs/systems.h"
+#include "ecs/world.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "game/core/components.h"
+#include "game/core/configuration.h"
+#include "game/core/game_data.h"
+#include "game/services/haptic.h"
+
+namespace motion_test {
+
+inline void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what << " x";
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what << " y";
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what << " z";
+}
+
+class MotionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Runtime::Get().Reset();
+        engine::Time::Reset();
+        engine::Services::Clear();
+        engine::Input::Current().Reset();
+        game::Haptic::ResetCount();
+    }
+    void TearDown() override {
+        systems.reset();
+        world.Destroy();
+        engine::Runtime::Get().Reset();
+        engine::Time::Reset();
+        engine::Services::Clear();
+        engine::Input::Current().Reset();
+    }
+
+    engine::SceneObject& Object(const std::string& name, const glm::vec3& position = {0, 0, 0},
+                                engine::Transform* parent = nullptr) {
+        engine::SceneObject& o = engine::Runtime::Get().ActiveScene().CreateObject(name, parent);
+        o.GetTransform().SetPosition(position);
+        return o;
+    }
+
+    // The frame group of one test: the systems given, in order, with the level's shared state.
+    template <class... S>
+    void Build() {
+        systems = std::make_unique<ecs::Systems>(world);
+        (systems->Add(std::make_unique<S>()), ...);
+        systems->Inject(&gameData).Inject(&configuration);
+        systems->Init();
+    }
+
+    // One frame of `dt` seconds: clocks first, then the group, as the game's frame does.
+    void Frame(float dt = 0.02f) {
+        engine::Time::Advance(dt);
+        systems->Run();
+    }
+
+    ecs::World world;
+    game::GameData gameData;
+    game::Configuration configuration;
+    std::unique_ptr<ecs::Systems> systems;
+};
+
+}  // namespace motion_test
