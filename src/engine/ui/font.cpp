@@ -1,0 +1,212 @@
+#include "engine/ui/font.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+
+std::string& Directory() {
+    static std::string dir;
+    return dir;
+}
+
+bool EnsureTtf() {
+    static bool ok = [] {
+        if (TTF_WasInit() || TTF_Init() == 0) return true;
+        Log::Error("fonts: SDL_ttf does not start: {}", TTF_GetError());
+        return false;
+    }();
+    return ok;
+}
+
+constexpr int kAtlasStart = 512;
+constexpr int kPad = 1;  // transparent gap between glyphs, so linear filtering never bleeds
+
+}  // namespace
+
+void Font::Reflect(Reflector& r) {
+    r("File", File);
+    if (r.IsLoading() && !std::filesystem::exists(Resolve(File))) r.Error(r.Pointer() + "/File", "no font file \"" + File + "\"");
+}
+
+Font& Font::DefaultBold() {
+    static Font f;
+    return f;
+}
+
+Font& Font::DefaultRegular() {
+    static Font f = [] {
+        Font r;
+        r.File = "DejaVuSans.ttf";
+        return r;
+    }();
+    return f;
+}
+
+void Font::SetDirectory(std::string dir) { Directory() = std::move(dir); }
+
+std::string Font::Resolve(const std::string& file) {
+    namespace fs = std::filesystem;
+    if (fs::path(file).is_absolute()) return file;
+    std::vector<std::string> dirs;
+    if (!Directory().empty()) dirs.push_back(Directory());
+#ifdef SPINSHOT_FONTS_DIR
+    dirs.push_back(SPINSHOT_FONTS_DIR);
+#endif
+    dirs.push_back("/usr/share/fonts/truetype/dejavu");
+    for (const auto& d : dirs) {
+        fs::path p = fs::path(d) / file;
+        std::error_code ec;
+        if (fs::exists(p, ec)) return p.string();
+    }
+    return file;
+}
+
+FontFace* FontFace::Get(const Font& font, int pixelSize) {
+    static std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> faces;
+    pixelSize = std::clamp(pixelSize, 4, 512);
+    auto key = std::make_pair(font.File, pixelSize);
+    auto it = faces.find(key);
+    if (it != faces.end()) return it->second.get();
+    std::unique_ptr<FontFace> face(new FontFace());
+    if (!EnsureTtf() || !face->Open(Font::Resolve(font.File), pixelSize)) face.reset();
+    return faces.emplace(key, std::move(face)).first->second.get();  // a failure is remembered too
+}
+
+bool FontFace::Open(const std::string& path, int px) {
+    _path = path;
+    _px = px;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    if (!f) {
+        Log::Error("fonts: cannot open \"{}\": {}", path, TTF_GetError());
+        return false;
+    }
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    _fonts.emplace_back(0, f);
+    _ascent = static_cast<float>(TTF_FontAscent(f));
+    _lineHeight = static_cast<float>(std::max(TTF_FontLineSkip(f), TTF_FontHeight(f)));
+    _atlas.Filter = TextureFilter::Linear;
+    _atlas.Resize(kAtlasStart, kAtlasStart);
+    return true;
+}
+
+FontFace::~FontFace() {
+    if (!TTF_WasInit()) return;
+    for (auto& [o, f] : _fonts) TTF_CloseFont(f);
+}
+
+_TTF_Font* FontFace::FontFor(int outline) {
+    for (auto& [o, f] : _fonts)
+        if (o == outline) return f;
+    // An outlined glyph comes from its own handle: switching one handle's outline flushes its cache.
+    TTF_Font* f = TTF_OpenFont(_path.c_str(), _px);
+    if (!f) return nullptr;
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    TTF_SetFontOutline(f, outline);
+    _fonts.emplace_back(outline, f);
+    return f;
+}
+
+bool FontFace::Pack(int w, int h, int& x, int& y) {
+    if (w + 2 * kPad > 4096 || h + 2 * kPad > 4096) return false;
+    for (;;) {
+        if (_shelfX + w + kPad > _atlas.Width) {  // next shelf
+            _shelfX = kPad;
+            _shelfY += _shelfH + kPad;
+            _shelfH = 0;
+        }
+        if (_shelfX + w + kPad <= _atlas.Width && _shelfY + h + kPad <= _atlas.Height) break;
+        if (_atlas.Height >= 4096) return false;
+        // Grow downwards, keeping what is packed: glyph positions are in pixels, UVs follow the size.
+        Image bigger;
+        bigger.Filter = _atlas.Filter;
+        bigger.Resize(_atlas.Width, _atlas.Height * 2);
+        std::copy(_atlas.Pixels.begin(), _atlas.Pixels.end(), bigger.Pixels.begin());
+        bigger.Version = _atlas.Version + 1;
+        _atlas.Pixels.swap(bigger.Pixels);
+        _atlas.Height = bigger.Height;
+        ++_atlas.Version;
+    }
+    x = _shelfX;
+    y = _shelfY;
+    _shelfX += w + kPad;
+    _shelfH = std::max(_shelfH, h);
+    return true;
+}
+
+const Glyph& FontFace::GetGlyph(uint32_t cp, int outline) {
+    outline = std::clamp(outline, 0, 32);
+    const uint64_t key = (static_cast<uint64_t>(outline) << 32) | cp;
+    auto it = _glyphs.find(key);
+    if (it != _glyphs.end()) return it->second;
+    Glyph& g = _glyphs[key];
+    TTF_Font* plain = _fonts.empty() ? nullptr : _fonts.front().second;
+    TTF_Font* f = FontFor(outline);
+    if (!plain || !f || !TTF_GlyphIsProvided32(plain, cp)) return g;
+    int minx, maxx, miny, maxy, advance;
+    if (TTF_GlyphMetrics32(plain, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return g;
+    g.Present = true;
+    g.Advance = static_cast<float>(advance);
+    if (cp == ' ' || cp == '\t') return g;
+
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s = TTF_RenderGlyph32_Blended(f, cp, white);
+    if (!s) return g;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(s);
+    if (!rgba) return g;
+    // Crop to the inked box: SDL_ttf renders a whole line-height cell.
+    const auto* px = static_cast<const uint8_t*>(rgba->pixels);
+    int x0 = rgba->w, y0 = rgba->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < rgba->h; ++y)
+        for (int x = 0; x < rgba->w; ++x)
+            if (px[y * rgba->pitch + x * 4 + 3] > 0) {
+                x0 = std::min(x0, x); x1 = std::max(x1, x);
+                y0 = std::min(y0, y); y1 = std::max(y1, y);
+            }
+    if (x1 >= x0 && y1 >= y0) {
+        const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+        int ax, ay;
+        if (Pack(w, h, ax, ay)) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t a = px[(y + y0) * rgba->pitch + (x + x0) * 4 + 3];
+                    _atlas.Set(ax + x, ay + y, {255, 255, 255, a});
+                }
+            ++_atlas.Version;
+            // The outlined cell is the plain one grown by the outline on every side.
+            g.X = x0 - outline;
+            g.Y = y0 - outline;
+            g.W = w;
+            g.H = h;
+            g.AtlasX = ax;
+            g.AtlasY = ay;
+        }
+    }
+    SDL_FreeSurface(rgba);
+    return g;
+}
+
+float FontFace::Kerning(uint32_t previous, uint32_t cp) {
+    if (_fonts.empty() || !previous) return 0;
+    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(_fonts.front().second, previous, cp));
+}
+
+void FontFace::Uv(const Glyph& g, float& u0, float& v0, float& u1, float& v1) const {
+    const float w = static_cast<float>(std::max(1, _atlas.Width)), h = static_cast<float>(std::max(1, _atlas.Height));
+    u0 = static_cast<float>(g.AtlasX) / w;
+    v0 = static_cast<float>(g.AtlasY) / h;
+    u1 = static_cast<float>(g.AtlasX + g.W) / w;
+    v1 = static_cast<float>(g.AtlasY + g.H) / h;
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// The UI module: lays out every canvas and routes the primary pointer to controls at the start of a
+// frame (BeginFrame, after the input module has read this frame's events), and writes every visible
+// control into ScreenDrawList() at its end (LateFrame, after tweens, so punched buttons draw where
+// they are). Install it after the input and animation modules.
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/render/draw2d.h"
+#include "engine/ui/controls.h"
+
+namespace engine {
+
+// Handed to Graphic::Emit: quads go to the draw list in the right units.
+struct UiDraw {
+    DrawList* List = nullptr;
+    float ToList = 1;         // canvas units of this canvas -> draw-list units
+    float PixelsPerUnit = 1;  // screen pixels per canvas unit (text rasterises at this size)
+    void Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color, const Image* texture);
+    void Rect(glm::vec2 min, glm::vec2 max, const glm::vec4& color) { Quad(min, max, {0, 0}, {1, 1}, color, nullptr); }
+    // A sprite stretched with its border kept (nine-slice); border in picture pixels, scaled by
+    // `borderScale` canvas units per pixel.
+    void NineSlice(glm::vec2 min, glm::vec2 max, const Sprite& sprite, glm::vec4 border, float borderScale, const glm::vec4& color);
+    // A plain colour with rounded corners.
+    void RoundedRect(glm::vec2 min, glm::vec2 max, float radius, const glm::vec4& color);
+};
+
+class UiModule final : public RuntimeModule {
+public:
+    static UiModule& Instance();
+    // Adds the module and answers Input::IsPointerOverControl() from it.
+    static void Install();
+
+    void BeginFrame() override;
+    void LateFrame() override;
+    void BeforeSceneUnload(Scene&) override;
+
+    // A layout pass for the current screen size (BeginFrame and LateFrame run one; tests call it).
+    void Layout();
+    // Layout, then the draw list, as LateFrame does.
+    void DrawNow();
+    // The topmost pointer-catching graphic under a screen point, and the control that takes its
+    // presses (nullptr when the graphic belongs to none: it blocks the pointer).
+    Graphic* GraphicAt(glm::vec2 screen) const;
+    Clickable* ControlAt(glm::vec2 screen) const;
+
+private:
+    enum class Pass { Layout, Draw };
+    void Run(Pass pass);
+    void Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass pass, bool root, UiDraw& draw);
+    void RoutePointer();
+    std::vector<Canvas*> _canvases;
+    std::vector<Ref<Graphic>> _hits;  // pointer-catching graphics in draw order
+    uint64_t _frame = 0;
+    float _dt = 0;
+};
+
+class EventSystem {
+public:
+    // Whether the mouse or the first touch is over a control (any pointer-catching graphic).
+    static bool IsPointerOverControl();
+    static Clickable* Pressed();
+    static InputField* Focused();
+    // Forgets the press and focus (scene changes, tests).
+    static void Reset();
+};
+
+}  // namespace engine

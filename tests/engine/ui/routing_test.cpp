@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "ui_fixture.h"
+
+using namespace engine;
+
+TEST_F(UiTest, ClicksGoToTheTopmostInteractableControlOnRelease) {
+    SceneObject& canvas = MakeCanvas();
+    int a = 0, b = 0, disabled = 0, under = 0, hidden = 0, belowHidden = 0, blocked = 0, iconic = 0;
+    MakeButton("A", canvas, {100, 100}, {300, 200}, &a);
+    MakeButton("B", canvas, {300, 200}, {300, 200}, &b);  // overlaps A, drawn later: on top
+    MakeButton("Under", canvas, {100, 600}, {300, 200}, &under);
+    MakeButton("Disabled", canvas, {100, 600}, {300, 200}, &disabled).Interactable = false;
+    MakeButton("BelowHidden", canvas, {600, 600}, {300, 200}, &belowHidden);
+    SceneObject& closed = Box("ClosedScreen", canvas, {0, 0}, {1080, 1920});
+    MakeButton("Hidden", closed, {600, 600}, {300, 200}, &hidden);
+    closed.SetActive(false);
+    MakeButton("Blocked", canvas, {100, 1000}, {300, 200}, &blocked);
+    Box("Panel", canvas, {50, 950}, {500, 300}).AddComponent<UiImage>();  // a plain picture over it
+    Button& withIcon = MakeButton("WithIcon", canvas, {600, 1000}, {300, 200}, &iconic);
+    Box("Icon", withIcon.GetSceneObject(), {20, 20}, {100, 100}).AddComponent<UiImage>();  // child graphic
+
+    struct Case {
+        const char* Name;
+        glm::vec2 Down, Up;
+        std::vector<int*> Clicked;
+    };
+    const Case cases[] = {
+        {"only A", {150, 150}, {160, 160}, {&a}},
+        {"overlap goes to the top one", {350, 250}, {350, 250}, {&b}},
+        {"release still inside the same control", {350, 250}, {550, 350}, {&b}},
+        {"press on one, release on another", {150, 150}, {550, 350}, {}},
+        {"press on one, release outside", {150, 150}, {1000, 1800}, {}},
+        {"not interactable: no click, and no click through", {200, 700}, {200, 700}, {}},
+        {"a control under an inactive parent is not there", {700, 700}, {700, 700}, {&belowHidden}},
+        {"a picture on top blocks the control below", {200, 1100}, {200, 1100}, {}},
+        {"a child graphic clicks its control", {650, 1050}, {650, 1050}, {&iconic}},
+        {"nothing under the pointer", {1000, 50}, {1000, 50}, {}},
+    };
+    int* all[] = {&a, &b, &disabled, &under, &hidden, &belowHidden, &blocked, &iconic};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int* x : all) *x = 0;
+        Pointer("down", c.Down);
+        Pointer("move", c.Up);
+        Pointer("up", c.Up);
+        for (int* x : all) {
+            const bool expected = std::find(c.Clicked.begin(), c.Clicked.end(), x) != c.Clicked.end();
+            EXPECT_EQ(*x, expected ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(UiTest, StrangePointerSequencesNeverCrashOrDoubleClick) {
+    SceneObject& canvas = MakeCanvas();
+    int clicks = 0;
+    Button& button = MakeButton("Play", canvas, {100, 100}, {300, 200}, &clicks);
+
+    Pointer("up", {150, 150});  // a release with no press
+    EXPECT_EQ(clicks, 0);
+    Pointer("tap", {150, 150});  // down and up in one frame
+    EXPECT_EQ(clicks, 1);
+    Pointer("down", {150, 150});
+    Pointer("down", {150, 150});  // a second down without the up
+    Pointer("up", {150, 150});
+    Pointer("up", {150, 150});
+    EXPECT_EQ(clicks, 2);
+
+    Pointer("down", {150, 150});
+    button.GetSceneObject().SetActive(false);  // hidden mid-press
+    Pointer("up", {150, 150});
+    EXPECT_EQ(clicks, 2);
+    button.GetSceneObject().SetActive(true);
+
+    Pointer("down", {150, 150});
+    button.Interactable = false;
+    Pointer("up", {150, 150});
+    EXPECT_EQ(clicks, 2);
+    button.Interactable = true;
+
+    Pointer("down", {150, 150});
+    Destroy(button.GetSceneObject());  // gone mid-press
+    Frame();
+    Pointer("up", {150, 150});
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(EventSystem::Pressed(), nullptr);
+}
+
+TEST_F(UiTest, ButtonsShrinkWhilePressedAndListenersFollowTheirOwners) {
+    SceneObject& canvas = MakeCanvas();
+    int clicks = 0;
+    Button& button = MakeButton("Next", canvas, {100, 100}, {300, 200}, &clicks);
+    SceneObject& screen = Obj("WinScreen");
+    int screenClicks = 0;
+    button.OnClick.AddListener(screen, [&] { ++screenClicks; });
+
+    Pointer("down", {250, 200});
+    for (int i = 0; i < 10; ++i) Pointer("", {250, 200});
+    EXPECT_EQ(button.PressAmount(), 1.0f);
+    const UiNode& n = button.GetSceneObject().GetComponent<UiImage>()->Node();
+    EXPECT_NEAR(n.CanvasMax().x - n.CanvasMin().x, 300 * button.PressScale, 1e-3f);
+    EXPECT_NEAR((n.CanvasMin().x + n.CanvasMax().x) * 0.5f, 250, 1e-3f) << "shrinks about its centre";
+    Pointer("up", {250, 200});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(screenClicks, 1);
+    for (int i = 0; i < 10; ++i) Pointer("", {250, 200});
+    EXPECT_EQ(button.PressAmount(), 0.0f);
+
+    Destroy(screen);
+    Frame();
+    Pointer("tap", {250, 200});
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(screenClicks, 1);
+    EXPECT_EQ(button.OnClick.ListenerCount(), 1u);
+}
+
+TEST_F(UiTest, PointerOverControlAnswersForMouseAndFirstTouch) {
+    SceneObject& canvas = MakeCanvas();
+    Box("Panel", canvas, {0, 0}, {1080, 400}).AddComponent<UiImage>();
+    Box("Label", canvas, {0, 1000}, {1080, 100}).AddComponent<Text>().Content = "labels let touches through";
+    struct Case { glm::vec2 At; bool Over; };
+    for (Case c : {Case{{500, 200}, true}, Case{{500, 1050}, false}, Case{{500, 1500}, false}}) {
+        Pointer("hover", c.At);
+        EXPECT_EQ(Input::IsPointerOverControl(), c.Over) << c.At.y;
+    }
+    // A finger on the panel.
+    Pointer("down", {500, 100});
+    EXPECT_TRUE(EventSystem::IsPointerOverControl());
+    Pointer("up", {500, 100});
+}
