@@ -1,11 +1,13 @@
 #include "game/game_types.h"
 
 #include "engine/core/type_registry.h"
+#include "game/core/balance_asset.h"
 #include "game/core/boot.h"
 #include "game/core/configuration.h"
 #include "game/core/dump_sections.h"
 #include "game/core/game.h"
 #include "game/core/scene_data.h"
+#include "game/motion/camera_rig.h"
 #include "game/ui/ui.h"
 #include "sdk/game_analytics.h"
 #include "sdk/service_settings.h"
@@ -18,11 +20,15 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterAsset<Configuration>("Configuration");
     TypeRegistry::RegisterAsset<ColorSchemes>("ColorSchemes");
     TypeRegistry::RegisterAsset<sdk::ServiceSettings>("ServiceSettings");
+    TypeRegistry::RegisterAsset<BalanceAsset>("BalanceAsset");
+    TypeRegistry::RegisterAsset<CameraSettings>("CameraSettings");
     // Components: core
     TypeRegistry::RegisterComponent<Boot>("Boot");
     TypeRegistry::RegisterComponent<LoadingScreen>("LoadingScreen");
     TypeRegistry::RegisterComponent<Game>("Game");
     TypeRegistry::RegisterComponent<SceneData>("SceneData");
+    // Components: motion
+    TypeRegistry::RegisterComponent<CameraStaff>("CameraStaff");
     // Components: ui
     TypeRegistry::RegisterComponent<UI>("UI");
     // Components: outside services

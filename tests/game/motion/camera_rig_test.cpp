@@ -1,6 +1,11 @@
 // The camera rig: the surface-relative target, easing at constant speed, turning the angle vector,
 // and the angles the camera reports.
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <glm/geometric.hpp>
 
@@ -77,6 +82,39 @@ TEST(CameraEasing, AnglesReadInOneTurnWithoutNoiseAtZero) {
     for (const Case& c : cases) ExpectNear(game::Helper::WrapDegrees(c.in), c.out, 1e-3f, "wrap");
     ExpectNear(game::Helper::EulerDegrees(glm::quat(glm::radians(glm::vec3(-10, 0, 0)))), {350, 0, 0}, 1e-3f, "euler");
     ExpectNear(game::Helper::EulerDegrees(glm::quat(glm::radians(glm::vec3(15, 30, 0)))), {15, 30, 0}, 1e-3f, "euler");
+}
+
+}  // namespace
+
+namespace {
+
+// Loads a settings file the way the asset database does: fields, then the load-time rules.
+std::vector<std::string> LoadSettings(nlohmann::json json, game::CameraSettings& settings) {
+    std::vector<std::string> errors;
+    engine::ReflectContext context;
+    context.Errors = &errors;
+    context.File = "camera/CameraSettings.json";
+    json.erase("type");
+    engine::Reflector reader(engine::Reflector::Mode::Load, json, context);
+    settings.Reflect(reader);
+    reader.CheckUnknownKeys();
+    settings.AfterLoad(reader);
+    return errors;
+}
+
+TEST(CameraSettingsAsset, ShippedPresetsLoadAndAnEmptyTableIsRefused) {
+    std::ifstream file(std::string(SPINSHOT_ASSETS_DIR) + "/camera/CameraSettings.json");
+    ASSERT_TRUE(file.good());
+    game::CameraSettings shipped;
+    EXPECT_TRUE(LoadSettings(nlohmann::json::parse(file), shipped).empty());
+    ASSERT_FALSE(shipped.Presets.empty());
+    EXPECT_GT(shipped.MoveSpeed, 0);
+    EXPECT_GT(shipped.RotationSpeed, 0);
+
+    game::CameraSettings fresh;
+    EXPECT_EQ(fresh.MoveSpeed, 1);
+    EXPECT_EQ(fresh.RotationSpeed, 1);
+    EXPECT_FALSE(LoadSettings({{"type", "CameraSettings"}, {"Presets", nlohmann::json::array()}}, fresh).empty());
 }
 
 }  // namespace
