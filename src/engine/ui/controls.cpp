@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/text_mesh.h"
 #include "engine/ui/ui_module.h"
 
 namespace engine {
@@ -416,6 +417,7 @@ void RegisterUiTypes() {
     TypeRegistry::RegisterComponent<Button>("Button");
     TypeRegistry::RegisterComponent<Slider>("Slider");
     TypeRegistry::RegisterComponent<InputField>("InputField");
+    TypeRegistry::RegisterComponent<TextMesh>("TextMesh");
     TypeRegistry::RegisterAsset<Font>("Font");
     TypeRegistry::RegisterAsset<SpriteSet>("SpriteSet");
 }
