@@ -10,6 +10,8 @@
 #include "game/core/frame.h"
 
 #include "game/core/components.h"
+#include "game/motion/camera_rig.h"
+#include "game/motion/polar.h"
 
 namespace game {
 
@@ -34,14 +36,14 @@ void AddFrameSystems(ecs::Systems& systems) {
     // systems.Add(std::make_unique<CollectCoinSystem>());             // 18 coin pickups
     // systems.Add(std::make_unique<CollectMultiplierSystem>());       // 19 multiplier pickups
     // systems.Add(std::make_unique<AnalyzeWaterSystem>());            // 20 water on the track
-    // systems.Add(std::make_unique<PolarToPositionSystem>());         // 21 cylinder coordinates to transforms
-    // systems.Add(std::make_unique<CameraFixSystem>());               // 22 camera preset
+    systems.Add(std::make_unique<PolarToPositionSystem>());            // 21 cylinder coordinates to transforms
+    systems.Add(std::make_unique<CameraFixSystem>());                  // 22 camera preset
     // systems.Add(std::make_unique<PlayerCollisionExplodeSystem>());  // 23 the character meets an enemy
     // systems.Add(std::make_unique<StartFinalAnimationSystem>());     // 24 progress group after the cube offer
     // systems.Add(std::make_unique<CheckWinSystem>());                // 25 the finish line
     // systems.Add(std::make_unique<CreateFinalAwardSystem>());        // 26 award object and final staircase
     // systems.Add(std::make_unique<StopWhenReachLastCubeSystem>());   // 27 end of the final climb
-    // systems.Add(std::make_unique<SyncToPlayerRotationSystem>());    // 28 objects turning with the character
+    systems.Add(std::make_unique<SyncToPlayerRotationSystem>());       // 28 objects turning with the character
     // systems.Add(std::make_unique<DebugSystem>());                   // 29 development keys
     systems.OneFrame<HitEvent>();                                      // 30 HitEvent lives one frame
 }

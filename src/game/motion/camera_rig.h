@@ -17,11 +17,10 @@
 #include "engine/core/type_registry.h"
 #include "engine/render/components.h"
 #include "game/core/components.h"
+#include "game/core/configuration.h"
+#include "game/core/game_data.h"
 
 namespace game {
-
-class Configuration;
-struct GameData;
 
 // One camera pose relative to the character's transform.
 struct CameraDesc {
