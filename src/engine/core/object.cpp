@@ -8,14 +8,15 @@ struct Slot {
     Object* object = nullptr;
     uint32_t generation = 0;
 };
-// Slot 0 is never used, so a zeroed Ref never resolves.
+// Slot 0 is never used, so a zeroed Ref never resolves. The table is never destroyed: objects held
+// by other statics (the runtime's scenes, the asset database's templates) die at exit after it would.
 std::vector<Slot>& Slots() {
-    static std::vector<Slot> slots(1);
-    return slots;
+    static auto* slots = new std::vector<Slot>(1);
+    return *slots;
 }
 std::vector<uint32_t>& FreeSlots() {
-    static std::vector<uint32_t> free;
-    return free;
+    static auto* free = new std::vector<uint32_t>();
+    return *free;
 }
 }  // namespace
 

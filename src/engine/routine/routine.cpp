@@ -55,8 +55,9 @@ Routine::MaybeSuspend Routine::promise_type::await_transform(Routine&& nested) {
 }
 
 RoutineScheduler& RoutineScheduler::Instance() {
-    static RoutineScheduler scheduler;
-    return scheduler;
+    // Never destroyed: behaviours that die at exit, after any static would, still unregister here.
+    static auto* scheduler = new RoutineScheduler();
+    return *scheduler;
 }
 
 RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::string name) {

@@ -345,4 +345,39 @@ TEST_F(AssetDatabaseTest, PictureMistakesPointAtTheRow) {
     }
 }
 
+TEST_F(AssetDatabaseTest, CheckedInFixtureSetsLoadOrListTheirProblems) {
+    const fs::path fixtures = SPINSHOT_TEST_FIXTURES;
+    auto& db = AssetDatabase::Get();
+    ASSERT_TRUE(db.LoadAll(fixtures / "assets_minimal")) << ::testing::PrintToString(db.Errors());
+    EXPECT_EQ(db.SceneNames(), std::vector<std::string>{"Boot"});
+    EXPECT_NE(db.Find<engine::Picture>("pictures/crate"), nullptr);
+    db.InstallAsSceneLoader();
+    ASSERT_TRUE(engine::Runtime::Get().LoadSceneNow("Boot"));
+    engine::SceneObject* lid = engine::Runtime::Get().ActiveScene().Find("Stack/Top/Lid");
+    ASSERT_NE(lid, nullptr);
+    EXPECT_NEAR(lid->GetTransform().Position().y, 3.0f, 1e-5f);
+    EXPECT_NEAR(lid->GetTransform().Position().z, 10.0f, 1e-5f);
+    EXPECT_NE(engine::Runtime::Get().ActiveScene().Find("Stack/crate/Lid"), nullptr);
+
+    EXPECT_FALSE(db.LoadAll(fixtures / "assets_broken"));
+    // Templates are built before other assets read their fields; scenes are checked last.
+    const std::vector<std::string> prefixes = {"templates/loop.json: /children/0/template: ", "pictures/ragged.json: /rows/1: ",
+                                               "scenes/Boot.json: /: syntax error at line 3, column 3: "};
+    ASSERT_EQ(db.Errors().size(), prefixes.size()) << ::testing::PrintToString(db.Errors());
+    for (size_t i = 0; i < prefixes.size(); ++i) EXPECT_EQ(db.Errors()[i].rfind(prefixes[i], 0), 0u) << db.Errors()[i];
+}
+
+// The game does not tear its assets down before it ends; the exit must still be clean.
+TEST_F(AssetDatabaseTest, ExitingWithAssetsAndTheirCopiesAliveIsClean) {
+    const fs::path fixtures = SPINSHOT_TEST_FIXTURES;
+    EXPECT_EXIT(
+        {
+            AssetDatabase::Get().LoadAll(fixtures / "assets_minimal");
+            AssetDatabase::Get().InstallAsSceneLoader();
+            engine::Runtime::Get().LoadSceneNow("Boot");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

@@ -318,3 +318,19 @@ TEST_F(RoutineTest, ANestedFailureStopsTheRoutinesAwaitingIt) {
     EXPECT_NE(LogLines()[1].find("caller"), std::string::npos);
 }
 }  // namespace
+
+namespace {
+// The process may end with scenes, routines and templates still alive (the game does not tear
+// them down); whatever order the statics go in, exit must not touch freed memory.
+TEST(RoutineExitTest, ExitingWithLiveScenesAndRoutinesIsClean) {
+    EXPECT_EXIT(
+        {
+            engine::Runtime::Get().Reset();
+            auto& o = engine::Runtime::Get().ActiveScene().CreateObject("Alive");
+            o.AddComponent<engine::Behaviour>().StartRoutine(Ticker("t"));
+            engine::DontDestroyOnLoad(engine::Runtime::Get().ActiveScene().CreateObject("Kept"));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+}  // namespace
