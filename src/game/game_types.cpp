@@ -4,9 +4,11 @@
 #include "game/core/balance_asset.h"
 #include "game/core/boot.h"
 #include "game/core/configuration.h"
+#include "game/core/cylinder_object.h"
 #include "game/core/dump_sections.h"
 #include "game/core/game.h"
 #include "game/core/scene_data.h"
+#include "game/finale/final_plane.h"
 #include "game/motion/camera_rig.h"
 #include "game/ui/ui.h"
 #include "sdk/game_analytics.h"
@@ -27,10 +29,28 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterComponent<LoadingScreen>("LoadingScreen");
     TypeRegistry::RegisterComponent<Game>("Game");
     TypeRegistry::RegisterComponent<SceneData>("SceneData");
+    TypeRegistry::RegisterComponent<Coin>("Coin");
+    TypeRegistry::RegisterComponent<Multiplier>("Multiplier");
+    TypeRegistry::RegisterComponent<GravitableNonDestroy>("GravitableNonDestroy");
+    TypeRegistry::RegisterComponent<Destroyable>("Destroyable");
+    TypeRegistry::RegisterComponent<Collectable>("Collectable");
+    TypeRegistry::RegisterComponent<ObstacleView>("ObstacleView");
+    TypeRegistry::RegisterComponent<Enemy>("Enemy");
+    TypeRegistry::RegisterComponent<Tnt>("Tnt");
+    TypeRegistry::RegisterComponent<SyncToPlayer>("SyncToPlayer");
+    TypeRegistry::RegisterComponent<AnimationData>("AnimationData");
+    TypeRegistry::RegisterComponent<PlayerView>("PlayerView");
     // Components: motion
     TypeRegistry::RegisterComponent<CameraStaff>("CameraStaff");
     // Components: ui
     TypeRegistry::RegisterComponent<UI>("UI");
+    TypeRegistry::RegisterComponent<MenuScreen>("MenuScreen");
+    TypeRegistry::RegisterComponent<GameScreen>("GameScreen");
+    TypeRegistry::RegisterComponent<WinScreen>("WinScreen");
+    TypeRegistry::RegisterComponent<LoseScreen>("LoseScreen");
+    TypeRegistry::RegisterComponent<TutorialView>("TutorialView");
+    // Components: finale
+    TypeRegistry::RegisterComponent<FinalPlane>("FinalPlane");
     // Components: outside services
     TypeRegistry::RegisterComponent<sdk::AnalyticsSettings>("AnalyticsSettings");
 

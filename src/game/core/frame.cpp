@@ -9,18 +9,21 @@
 // code line at its place when its subsystem lands.
 #include "game/core/frame.h"
 
+#include "game/contact/obstacle_scan.h"
 #include "game/core/components.h"
+#include "game/core/level_setup.h"
+#include "game/core/state.h"
 #include "game/motion/camera_rig.h"
 #include "game/motion/polar.h"
 
 namespace game {
 
 void AddFrameSystems(ecs::Systems& systems) {
-    // systems.Add(std::make_unique<InitializeSystem>());              //  1 (init) level set-up, first events
+    systems.Add(std::make_unique<InitializeSystem>());                 //  1 (init) level set-up, first events
     // systems.Add(std::make_unique<GenerateLevelSystem>());           //  2 (init) track from segment templates
-    // systems.Add(std::make_unique<SpawnPlayerSystem>());             //  3 the character, on SpawnPlayerEvent
-    // systems.Add(std::make_unique<StartGameInputSystem>());          //  4 the first tap starts the run
-    // systems.Add(std::make_unique<RaycastCollisionAnalyzeSystem>()); //  5 scan ahead for obstacles, pickups
+    systems.Add(std::make_unique<SpawnPlayerSystem>());                //  3 the character, on SpawnPlayerEvent
+    systems.Add(std::make_unique<StartGameInputSystem>());             //  4 the first tap starts the run
+    systems.Add(std::make_unique<RaycastCollisionAnalyzeSystem>());    //  5 scan ahead for obstacles, pickups
     // systems.Add(std::make_unique<PlayerGravitySystem>());           //  6 the character on what lies below
     // systems.Add(std::make_unique<CubeGravitySystem>());             //  7 loose objects fall onto the cylinder
     // systems.Add(std::make_unique<AnalyzeBulletSystem>());           //  8 bullet contacts, posts HitEvent
@@ -31,7 +34,7 @@ void AddFrameSystems(ecs::Systems& systems) {
     // systems.Add(std::make_unique<ControlSystem>());                 // 13 the finger: shooting on and off
     // systems.Add(std::make_unique<RotationSystem>());                // 14 turning around the cylinder
     // systems.Add(std::make_unique<ShootingSystem>());                // 15 fires bullets
-    // systems.Add(std::make_unique<ChangeStateSystem>());             // 16 applies ChangeStateEvent
+    systems.Add(std::make_unique<ChangeStateSystem>());                // 16 applies ChangeStateEvent
     // systems.Add(std::make_unique<MovingSystem>());                  // 17 forward along the axis
     // systems.Add(std::make_unique<CollectCoinSystem>());             // 18 coin pickups
     // systems.Add(std::make_unique<CollectMultiplierSystem>());       // 19 multiplier pickups
@@ -40,7 +43,7 @@ void AddFrameSystems(ecs::Systems& systems) {
     systems.Add(std::make_unique<CameraFixSystem>());                  // 22 camera preset
     // systems.Add(std::make_unique<PlayerCollisionExplodeSystem>());  // 23 the character meets an enemy
     // systems.Add(std::make_unique<StartFinalAnimationSystem>());     // 24 progress group after the cube offer
-    // systems.Add(std::make_unique<CheckWinSystem>());                // 25 the finish line
+    systems.Add(std::make_unique<CheckWinSystem>());                   // 25 the finish line
     // systems.Add(std::make_unique<CreateFinalAwardSystem>());        // 26 award object and final staircase
     // systems.Add(std::make_unique<StopWhenReachLastCubeSystem>());   // 27 end of the final climb
     systems.Add(std::make_unique<SyncToPlayerRotationSystem>());       // 28 objects turning with the character

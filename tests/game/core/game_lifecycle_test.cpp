@@ -84,7 +84,7 @@ TEST_F(GameLifecycle, AFreshGameDataForEveryLevel) {
     Game* second = CurrentGame();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GameData->Money, 0);
-    EXPECT_EQ(second->GameData->State, States::None);
+    EXPECT_EQ(second->GameData->State, States::BeforeStart);  // the new level's own first state
     EXPECT_EQ(second->GameData->Multiplier, 1);
     EXPECT_EQ(engine::Services::Get<GameData>(), second->GameData.get());
 }

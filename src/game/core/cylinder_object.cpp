@@ -1,0 +1,171 @@
+#include "game/core/cylinder_object.h"
+
+#include <cmath>
+
+#include "ecs/world.h"
+#include "engine/core/log.h"
+#include "engine/core/services.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "engine/render/image.h"
+#include "game/motion/polar.h"
+
+namespace game {
+namespace {
+
+// The handle tests false for no entity, a destroyed entity and an entity of a destroyed world alike,
+// so a level's objects can go before or after their Game.
+void DestroyIfAlive(const ecs::Entity& entity) {
+    if (!entity.IsNull() && entity.IsAlive()) entity.Destroy();
+}
+
+ecs::World* RegisteredWorld(const engine::SceneObject& object) {
+    ecs::World* world = engine::Services::Get<ecs::World>();
+    if (!world || !world->IsAlive()) {
+        engine::Log::Error("\"{}\": no level world is registered; the object stays without an entity", object.Name);
+        return nullptr;
+    }
+    return world;
+}
+
+}  // namespace
+
+namespace Helper {
+Polar ToPolar(const glm::vec3& position) {
+    constexpr float kDegrees = 57.29578f;
+    return Polar{std::atan2(position.y, position.x) * kDegrees, std::sqrt(position.x * position.x + position.y * position.y),
+                 position.z};
+}
+}  // namespace Helper
+
+// ---- CylinderObject ----
+
+void CylinderObject::Start() { StartRoutine(CreateEntityNextFrame(), "CreateEntity"); }
+
+engine::Routine CylinderObject::CreateEntityNextFrame() {
+    // One frame later the level's Game has made and registered its world, whichever started first.
+    co_await engine::NextFrame{};
+    if (Entity.IsAlive()) co_return;
+    CreateEntity();
+}
+
+void CylinderObject::CreateEntity() {
+    ecs::World* world = RegisteredWorld(GetSceneObject());
+    if (!world) return;
+    Entity = world->NewEntity();
+    Entity.Get<TransformRef>().value = &GetTransform();
+    Entity.Get<Polar>() = Helper::ToPolar(GetTransform().Position());
+    OnCreateEntity();
+}
+
+void CylinderObject::OnDestroy() { DestroyIfAlive(Entity); }
+
+void CylinderObject::SnapToCylinderSurface() { Helper::SnapToGrid(GetTransform()); }
+
+// ---- subclasses ----
+
+void Coin::OnCreateEntity() {
+    Entity.Get<CoinRef>().value = this;
+    Entity.Get<Gravitable>();
+}
+
+void Multiplier::Reflect(engine::Reflector& r) {
+    r("Value", Value);
+    r("Icon", Icon);
+}
+
+void Multiplier::OnCreateEntity() { Entity.Get<MultiplierRef>().value = this; }
+
+void GravitableNonDestroy::OnCreateEntity() { Entity.Get<Gravitable>(); }
+
+void Destroyable::Reflect(engine::Reflector& r) {
+    r("Dead", Dead);
+    r("Alive", Alive);
+    r("Health", Health);
+}
+
+void Destroyable::OnCreateEntity() {
+    DestroyableRef& ref = Entity.Get<DestroyableRef>();
+    ref.value = this;
+    ref.Health = Health;
+    Entity.Get<game::Health>().value = Health;
+}
+
+void Collectable::Reflect(engine::Reflector& r) {
+    Destroyable::Reflect(r);
+    r("NextItemPoint", NextItemPoint);
+    r("Collider", Collider);
+    r("Renderers", Renderers);
+    r("Faces", Faces);
+}
+
+void Collectable::OnCreateEntity() {
+    Destroyable::OnCreateEntity();
+    // A cube without pictures keeps the look of its material rather than indexing an empty list.
+    const auto* face = Faces.empty() ? nullptr : dynamic_cast<const engine::ImageSource*>(Faces.front());
+    if (face) {
+        for (const auto& renderer : Renderers)
+            if (renderer) renderer->Material().SetTexture(engine::Props::BaseMap, face->GetImage());
+    } else {
+        engine::Log::Warning("Collectable \"{}\": no picture in Faces", GetSceneObject().Name);
+    }
+    Entity.Get<CollectableRef>().value = this;
+    Entity.Get<Gravitable>();
+    Entity.Get<TransformRef>().value = &GetTransform();
+    Entity.Get<Polar>() = Helper::ToPolar(GetTransform().Position());
+}
+
+void ObstacleView::OnCreateEntity() {
+    Destroyable::OnCreateEntity();
+    Entity.Get<ObstacleRef>().value = this;
+}
+
+void Enemy::Reflect(engine::Reflector& r) {
+    Destroyable::Reflect(r);
+    r("Rigidbody", Rigidbody);
+    r("Detector", Detector);
+    r("Radius", Radius);
+}
+
+void Enemy::OnCreateEntity() {
+    Destroyable::OnCreateEntity();
+    Entity.Get<EnemyRef>().value = this;
+}
+
+void Tnt::Reflect(engine::Reflector& r) {
+    Destroyable::Reflect(r);
+    r("Radius", Radius);
+}
+
+void Tnt::OnCreateEntity() {
+    Destroyable::OnCreateEntity();
+    Entity.Get<TntRef>().value = this;
+    Entity.Get<Gravitable>();
+}
+
+// ---- SyncToPlayer ----
+
+void SyncToPlayer::Start() { StartRoutine(CreateEntityNextFrame(), "CreateEntity"); }
+
+engine::Routine SyncToPlayer::CreateEntityNextFrame() {
+    co_await engine::NextFrame{};
+    ecs::World* world = RegisteredWorld(GetSceneObject());
+    if (!world) co_return;
+    Entity = world->NewEntity();
+    Entity.Get<TransformRef>().value = &GetTransform();
+    Entity.Get<SyncToPlayerRotation>();
+}
+
+void SyncToPlayer::OnDestroy() { DestroyIfAlive(Entity); }
+
+// ---- PlayerView ----
+
+void PlayerView::Reflect(engine::Reflector& r) {
+    r("Skin", Skin);
+    r("Animation", Animation);
+    r("ShootPoint", ShootPoint);
+    r("Icon", Icon);
+    r("Guns", Guns);
+}
+
+}  // namespace game

@@ -1,0 +1,152 @@
+#include "game/core/state.h"
+
+#include "ecs/world.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "game/core/configuration.h"
+#include "game/core/cylinder_object.h"
+#include "game/core/game_data.h"
+#include "game/core/scene_data.h"
+#include "game/services/analytics_wrapper.h"
+#include "game/services/progress.h"
+#include "game/ui/ui.h"
+
+namespace game {
+namespace {
+
+AnimationData* AnimationOf(const PlayerRef& player) {
+    PlayerView* view = player.view.Get();
+    return view ? view->Animation.Get() : nullptr;
+}
+
+void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
+    if (object) object->SetActive(active);
+}
+
+}  // namespace
+
+// ---- ChangeStateSystem ----
+
+void ChangeStateSystem::Run() {
+    for (auto i : *_events) {
+        const States state = _events->Get1(i).value;
+        switch (state) {
+            case States::BeforeStart:
+            case States::Playing:
+            case States::Win:
+            case States::Lose:
+            case States::FinalAnimation:
+                _gameData->State = state;
+                break;
+            default:
+                // No part of the game posts one. Keeping the state and consuming the request keeps
+                // the frame running: a request left in place would stop every later system, every frame.
+                engine::Log::Error("ChangeStateSystem: state value {} is out of range; request dropped",
+                                   static_cast<int>(state));
+                _events->GetEntity(i).Destroy();
+                continue;
+        }
+        switch (state) {
+            case States::BeforeStart: EnterBeforeStart(); break;
+            case States::Playing: EnterPlaying(); break;
+            case States::Win: EnterWin(); break;
+            case States::Lose: EnterLose(); break;
+            case States::FinalAnimation: EnterFinalAnimation(); break;
+            default: break;
+        }
+        _events->GetEntity(i).Destroy();
+    }
+}
+
+void ChangeStateSystem::EnterBeforeStart() {
+    if (MenuScreen* menu = _ui->MenuScreen.Get()) menu->Show(true);
+    if (GameScreen* run = _ui->GameScreen.Get()) run->Show(false);
+}
+
+void ChangeStateSystem::EnterPlaying() {
+    AnalyticsWrapper::LogLevelStart(_gameData->Level);
+    // Real time: the interstitial gap and the tutorial hint are measured against it, whatever the
+    // game clock's scale.
+    _gameData->StartTime = static_cast<float>(engine::Time::RealSinceStartup());
+    _gameData->InvertControl = Progress::InvertControl();
+    if (MenuScreen* menu = _ui->MenuScreen.Get()) menu->Show(false);
+    if (GameScreen* run = _ui->GameScreen.Get()) run->Show(true);
+    for (auto i : *_player) {
+        const ecs::Entity entity = _player->GetEntity(i);
+        const float angle = _player->Get2(i).Angle;
+        const PlayerRef view = _player->Get1(i);
+        entity.Get<Moving>();
+        entity.Get<Controllable>() = Controllable{angle, 0};
+        if (AnimationData* animation = AnimationOf(view)) animation->SetRunning(true);
+    }
+}
+
+void ChangeStateSystem::HideRunExtras() {
+    if (TutorialView* tutorial = _gameData->Tutorial.Get()) tutorial->Show(false);
+    SetActive(_gameData->Trail, false);
+}
+
+void ChangeStateSystem::EnterWin() {
+    AnalyticsWrapper::LogLevelWin(_gameData->Level);
+    HideRunExtras();
+    for (auto i : *_player) {
+        const ecs::Entity entity = _player->GetEntity(i);
+        entity.Del<Moving>();
+        entity.Del<Controllable>();
+        entity.Del<Shooting>();
+    }
+    // Written at once, so the win counts even if the app is closed on the win screen.
+    Progress::AddMoney(_gameData->Money);
+    Progress::AdvanceLevel();
+
+    WinScreen* screen = _ui->WinScreen.Get();
+    if (!screen) return;
+    screen->Show(true);
+    // Every third level (0, 3, 6, ...) offers to double the coins with a rewarded ad.
+    const bool doubleOffer = _gameData->Level % 3 == 0;
+    SetActive(screen->DoubleCoinsRoot, doubleOffer);
+    SetActive(screen->NormalRoot, !doubleOffer);
+    const long long money = _gameData->Money;
+    if (screen->DoubleCoinLabel) screen->DoubleCoinLabel->SetText(CounterText(2 * money));
+    if (screen->CoinLabel) screen->CoinLabel->SetText(CounterText(money));
+}
+
+void ChangeStateSystem::EnterLose() {
+    AnalyticsWrapper::LogLevelFail(_gameData->Level);
+    HideRunExtras();
+    for (auto i : *_player) {
+        const ecs::Entity entity = _player->GetEntity(i);
+        if (AnimationData* animation = AnimationOf(_player->Get1(i))) animation->PlayDeath();
+        // Shooting stays: the shooting system fires only while Playing.
+        entity.Del<Moving>();
+        entity.Del<Controllable>();
+    }
+    if (LoseScreen* screen = _ui->LoseScreen.Get()) screen->Show(true);
+}
+
+void ChangeStateSystem::EnterFinalAnimation() { _world->NewEntity().Get<CreateFinalAwardEvent>(); }
+
+// ---- StartGameInputSystem ----
+
+void StartGameInputSystem::Run() {
+    if (_gameData->State != States::BeforeStart) return;
+    // A press on the menu's buttons belongs to them.
+    if (engine::Input::IsPointerOverControl()) return;
+    // Only a press made in this frame: a finger already down when the level loaded is no tap.
+    if (!engine::Input::GetMouseButtonDown(0)) return;
+    _world->NewEntity().Get<ChangeStateEvent>().value = States::Playing;
+}
+
+// ---- CheckWinSystem ----
+
+void CheckWinSystem::Run() {
+    if (_gameData->State != States::Playing) return;
+    PlayerView* player = _gameData->Player.Get();
+    engine::Transform* finish = _sceneData->FinishPosition.Get();
+    if (!player || !finish) return;
+    if (player->GetTransform().Position().z > finish->Position().z)
+        _world->NewEntity().Get<ChangeStateEvent>().value = States::FinalAnimation;
+}
+
+}  // namespace game

@@ -1,0 +1,93 @@
+#pragma once
+// The game state machine and the two core systems that ask for state changes.
+//
+// GameData.State is written only by ChangeStateSystem. Anyone asks for a change by posting a
+// ChangeStateEvent on a new entity; it is applied when ChangeStateSystem next runs: in the same frame
+// when posted by a system above it in the frame, otherwise in the next. Every request is applied, in
+// arrival order, without looking at the current state, so the last one of a frame is the state that
+// stands; keeping requests to the right states is the posting side's job.
+//
+//   None          -> BeforeStart     level set-up
+//   BeforeStart   -> Playing         first tap outside the screen controls (StartGameInputSystem)
+//   Playing       -> FinalAnimation  the character passes the finish line (CheckWinSystem)
+//   Playing       -> Lose            obstacle ahead, water, enemy contact
+//   FinalAnimation-> Win             end of the final climb
+#include "ecs/systems.h"
+#include "game/core/components.h"
+#include "game/core/configuration.h"
+#include "game/core/game_data.h"
+#include "game/core/scene_data.h"
+#include "game/ui/ui.h"
+
+namespace game {
+
+// Applies ChangeStateEvent requests and performs what entering each state means: the screens shown,
+// what the character may do (Moving, Controllable, Shooting, its animation), the analytics level
+// events, and on Win the coins added to the stored balance and the stored level advanced. A request
+// for a value outside BeforeStart..FinalAnimation is a programming error: it is logged and dropped,
+// and the state stays as it was.
+class ChangeStateSystem final : public ecs::IRunSystem {
+public:
+    void Inject(ecs::Injector& in) override {
+        in(_gameData);
+        in(_configuration);
+        in(_ui);
+        in(_sceneData);
+        in(_world);
+        in(_events);
+        in(_player);
+    }
+    void Run() override;
+
+private:
+    void EnterBeforeStart();
+    void EnterPlaying();
+    void EnterWin();
+    void EnterLose();
+    void EnterFinalAnimation();
+    // The tutorial overlay and the trail go when a run ends, won or lost.
+    void HideRunExtras();
+
+    GameData* _gameData = nullptr;
+    Configuration* _configuration = nullptr;
+    UI* _ui = nullptr;
+    SceneData* _sceneData = nullptr;
+    ecs::World* _world = nullptr;
+    ecs::Filter<ecs::Inc<ChangeStateEvent>>* _events = nullptr;
+    ecs::Filter<ecs::Inc<PlayerRef, Polar>>* _player = nullptr;
+};
+
+// In BeforeStart, a new press of the primary pointer that is not on a screen control asks for
+// Playing. A finger held since before the level loaded is no new press.
+class StartGameInputSystem final : public ecs::IRunSystem {
+public:
+    void Inject(ecs::Injector& in) override {
+        in(_gameData);
+        in(_world);
+    }
+    void Run() override;
+
+private:
+    GameData* _gameData = nullptr;
+    ecs::World* _world = nullptr;
+};
+
+// While Playing, asks for FinalAnimation once the character's world Z is beyond the finish line's.
+// It runs after ChangeStateSystem, so the request is applied next frame, and that frame's
+// ChangeStateSystem leaves Playing before this system looks again: one request per finish.
+class CheckWinSystem final : public ecs::IRunSystem {
+public:
+    void Inject(ecs::Injector& in) override {
+        in(_gameData);
+        in(_sceneData);
+        in(_world);
+    }
+    void Run() override;
+
+private:
+    GameData* _gameData = nullptr;
+    SceneData* _sceneData = nullptr;
+    ecs::World* _world = nullptr;
+};
+
+}  // namespace game

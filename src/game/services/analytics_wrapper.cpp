@@ -1,0 +1,25 @@
+#include "game/services/analytics_wrapper.h"
+
+#include "engine/core/log.h"
+
+namespace game {
+
+void AnalyticsWrapper::LogLevelStart(int level) {
+    ++_counts.Start;
+    _counts.LastLevel = level;
+    engine::Log::Info("analytics: start Level{}", level);
+}
+
+void AnalyticsWrapper::LogLevelFail(int level) {
+    ++_counts.Fail;
+    _counts.LastLevel = level;
+    engine::Log::Info("analytics: fail Level{}", level);
+}
+
+void AnalyticsWrapper::LogLevelWin(int level) {
+    ++_counts.Win;
+    _counts.LastLevel = level;
+    engine::Log::Info("analytics: complete Level{}", level);
+}
+
+}  // namespace game
