@@ -1,1 +1,260 @@
-int main() { return 0; }
+// spinshot: the game's executable. Reads the command line, prepares the data folder, log and store,
+// checks and loads the assets, puts the engine's modules in frame order and runs frames, windowed
+// or headless. Exit codes: 0 done, 1 the run could not start or finish (assets, window, files),
+// 2 a bad command line or input script.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "app/options.h"
+#include "app/registration.h"
+#include "engine/assets/asset_database.h"
+#include "engine/core/build_flags.h"
+#include "engine/core/dump.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "engine/input/input_module.h"
+#include "engine/input/scripted_source.h"
+#include "engine/input/sdl_source.h"
+#include "engine/store/key_value_store.h"
+
+#if __has_include("engine/render/render_module.h")
+#include "engine/render/render_module.h"
+#define SPINSHOT_HAS_RENDER 1
+#endif
+#if __has_include("engine/audio/audio_module.h")
+#include "engine/audio/audio_module.h"
+#define SPINSHOT_HAS_AUDIO 1
+#endif
+#if __has_include("engine/anim/anim_module.h")
+#include "engine/anim/anim_module.h"
+#define SPINSHOT_HAS_ANIM 1
+#endif
+#if __has_include("engine/rx/dispatch.h")
+#include "engine/rx/dispatch.h"
+#define SPINSHOT_HAS_RX 1
+#endif
+#if __has_include("engine/physics/physics_module.h")
+#include "engine/physics/physics_module.h"
+#define SPINSHOT_HAS_PHYSICS 1
+#endif
+#if __has_include("engine/ui/ui_module.h")
+#include "engine/ui/ui_module.h"
+#define SPINSHOT_HAS_UI 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class... A>
+int Fail(int code, fmt::format_string<A...> f, A&&... a) {
+    std::fprintf(stderr, "spinshot: %s\n", fmt::format(f, std::forward<A>(a)...).c_str());
+    return code;
+}
+
+// Modules come in the engine's usual forms: Install() (a process-wide module that adds itself),
+// Create() returning a unique_ptr, or a default constructor. Module is what still needs adding.
+template <class M>
+struct ModuleHolder {
+    std::unique_ptr<M> Owned;
+    engine::RuntimeModule* Module = nullptr;
+};
+template <class M>
+ModuleHolder<M> MakeModule() {
+    ModuleHolder<M> h;
+    if constexpr (requires { M::Install(); }) {
+        M::Install();
+    } else if constexpr (requires { M::Create(); }) {
+        h.Owned = M::Create();
+        h.Module = h.Owned.get();
+    } else if constexpr (std::is_default_constructible_v<M>) {
+        h.Owned = std::make_unique<M>();
+        h.Module = h.Owned.get();
+    }
+    return h;
+}
+
+fs::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "spinshot";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/spinshot";
+    return fs::current_path() / "spinshot-data";
+}
+
+bool WriteDump(const std::string& path, std::string& error) {
+    const nlohmann::json dump = engine::Dump::Collect();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Stored strings are the player's bytes; invalid UTF-8 must not abort the dump.
+    out << dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out.close();
+    if (!out) {
+        error = fmt::format("cannot write the dump to {}", path);
+        return false;
+    }
+    return true;
+}
+
+int CheckAssets(const app::LaunchOptions& o) {
+    auto& db = engine::AssetDatabase::Get();
+    const bool ok = db.LoadAll(o.AssetsDir);
+    for (const std::string& line : db.Errors()) std::printf("%s\n", line.c_str());
+    if (ok) std::printf("assets: %s is valid\n", o.AssetsDir.c_str());
+    else std::printf("assets: %zu problem(s) in %s\n", db.Errors().size(), o.AssetsDir.c_str());
+    db.Clear();
+    return ok ? 0 : 1;
+}
+
+int Run(const app::LaunchOptions& o) {
+    // Bad input is refused before anything is opened or written.
+    std::unique_ptr<engine::ScriptedInputSource> script;
+    if (!o.Script.empty()) {
+        script = std::make_unique<engine::ScriptedInputSource>();
+        std::string error;
+        if (!script->Load(o.Script, error)) return Fail(2, "{}", error);
+    }
+
+    app::RegisterAllTypes();
+    if (o.CheckAssets) return CheckAssets(o);
+
+    const fs::path dataDir = o.DataDir.empty() ? DefaultDataDir() : fs::path(o.DataDir);
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec || !fs::is_directory(dataDir))
+        return Fail(o.DataDir.empty() ? 1 : 2, "cannot use the data folder {}: {}", dataDir.string(),
+                    ec ? ec.message() : "not a folder");
+    engine::Log::OpenFile((dataDir / "spinshot.log").string());
+    engine::Log::Info("spinshot {} starting ({}, data in {})", SPINSHOT_VERSION, o.Headless ? "headless" : "windowed",
+                      dataDir.string());
+
+    if (o.Seed) engine::Random::Seed(*o.Seed);
+    if (o.Dev) engine::SetDevelopmentBuild(true);
+    engine::SetAutoplay(o.Autoplay);
+    engine::SetHeadless(o.Headless);
+
+    auto& assets = engine::AssetDatabase::Get();
+    if (!assets.LoadAll(o.AssetsDir)) {
+        for (const std::string& line : assets.Errors()) std::fprintf(stderr, "%s\n", line.c_str());
+        return Fail(1, "{} problem(s) in the assets at {}; not starting", assets.Errors().size(), o.AssetsDir);
+    }
+
+    auto& store = engine::KeyValueStore::Default();
+    store.Open(dataDir / "progress.db");
+    engine::Dump::Register("store", [&store] { return store.ToJson(); });
+    engine::Dump::Register("run", [&o] {
+        return nlohmann::json{{"headless", o.Headless},
+                              {"seed", o.Seed ? nlohmann::json(*o.Seed) : nlohmann::json(nullptr)},
+                              {"development", engine::IsDevelopmentBuild()},
+                              {"autoplay", o.Autoplay},
+                              {"screen", {engine::Input::ScreenSize().x, engine::Input::ScreenSize().y}}};
+    });
+
+    engine::Runtime& runtime = engine::Runtime::Get();
+    runtime.SetSceneLoader([](const std::string& name, engine::Scene& scene) {
+        return engine::AssetDatabase::Get().LoadScene(name, scene);
+    });
+
+    // Modules in frame order: input first, the window last (it draws what the others produced).
+    engine::InputModule input({o.Width, o.Height});
+    runtime.AddModule(&input);
+#ifdef SPINSHOT_HAS_PHYSICS
+    auto physics = MakeModule<engine::PhysicsModule>();
+    if (physics.Module) runtime.AddModule(physics.Module);
+#endif
+#ifdef SPINSHOT_HAS_ANIM
+    engine::AnimModule::Install();
+#endif
+#ifdef SPINSHOT_HAS_RX
+    engine::RxModule::Install();
+#endif
+#ifdef SPINSHOT_HAS_AUDIO
+    std::unique_ptr<engine::AudioModule> audio = engine::AudioModule::Create(o.Headless);
+    if (audio) runtime.AddModule(audio.get());
+#endif
+#ifdef SPINSHOT_HAS_UI
+    auto ui = MakeModule<engine::UiModule>();
+    if (ui.Module) runtime.AddModule(ui.Module);
+#endif
+#ifdef SPINSHOT_HAS_RENDER
+    std::unique_ptr<engine::RenderModule> render;
+    if (!o.Headless) {
+        engine::RenderOptions ro;
+        ro.Width = o.Width;
+        ro.Height = o.Height;
+        ro.Gles = o.Gles;
+        ro.Vsync = o.Vsync;
+        std::string error;
+        render = engine::RenderModule::Create(ro, error);
+        if (!render) {
+            runtime.Reset();
+            return Fail(1, "cannot open the game window: {} (try --headless)", error);
+        }
+        input.AddSource(std::make_unique<engine::SdlInputSource>(render->Window()));
+    }
+#else
+    if (!o.Headless) return Fail(1, "this build has no window; run with --headless");
+#endif
+    if (script) input.AddSource(std::move(script));
+
+    const bool hasBoot = assets.HasScene("Boot");
+    if (hasBoot && !runtime.LoadSceneNow("Boot")) {
+        runtime.Reset();
+        return Fail(1, "the Boot scene does not load");
+    }
+    if (!hasBoot) engine::Log::Info("no Boot scene in {}; running an empty scene", o.AssetsDir);
+
+    const int64_t frames = o.Frames ? *o.Frames : (o.Headless ? app::kDefaultHeadlessFrames : -1);
+    // 0: real time between frames. Headless runs are for tests and tools, which want repeatable steps.
+    const double fixedDt = o.Dt ? *o.Dt : (o.Headless ? 1.0 / 60.0 : 0.0);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    for (int64_t i = 0; frames < 0 || i < frames; ++i) {
+        float dt = 1.0f / 60.0f;
+        const Clock::time_point now = Clock::now();
+        if (fixedDt > 0) dt = static_cast<float>(fixedDt);
+        else if (i > 0) dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        runtime.Frame(dt);
+        if (engine::Input::QuitRequested()) break;
+    }
+
+    int code = 0;
+#ifdef SPINSHOT_HAS_RENDER
+    if (render && !o.Screenshot.empty() && !render->Screenshot(o.Screenshot))
+        code = Fail(1, "cannot write the screenshot {}", o.Screenshot);
+#endif
+    if (!o.Dump.empty()) {
+        std::string error;
+        if (!WriteDump(o.Dump, error)) code = Fail(1, "{}", error);
+    }
+    engine::Log::Info("spinshot stopping after {} frames", engine::Time::FrameCount());
+
+    // Scenes go while every module they may call is still alive.
+    runtime.Reset();
+    engine::Dump::Clear();
+    assets.Clear();
+    store.Close();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::LaunchOptions options;
+    if (const int code = app::ParseOptions(argc, argv, options); code >= 0) return code;
+    try {
+        const int code = Run(options);
+        engine::Log::CloseFile();
+        return code;
+    } catch (const std::exception& e) {
+        return Fail(1, "stopped by an unexpected error: {}", e.what());
+    }
+}

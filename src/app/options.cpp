@@ -1,0 +1,112 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <fmt/format.h>
+
+#ifndef SPINSHOT_VERSION
+#define SPINSHOT_VERSION "0.0.0"
+#endif
+#ifndef SPINSHOT_DEFAULT_ASSETS
+#define SPINSHOT_DEFAULT_ASSETS "assets"
+#endif
+
+namespace app {
+
+namespace {
+// "WxH" with both sides from 1 to 16384 pixels.
+bool ParseWindow(const std::string& text, int& w, int& h) {
+    unsigned a = 0, b = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%5u%c%5u%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+}  // namespace
+
+int ParseOptions(int argc, char** argv, LaunchOptions& o) {
+    CLI::App cli{"Spinshot: run along a cylinder, turn it with a drag, shoot the cubes in your way."};
+    cli.set_version_flag("--version", std::string("spinshot ") + SPINSHOT_VERSION);
+    o.AssetsDir = SPINSHOT_DEFAULT_ASSETS;
+
+    int64_t frames = 0;
+    double dt = 0;
+    uint32_t seed = 0;
+    std::string window;
+    // Checked as text, so the messages name the value as typed and "nan" never slips through a range.
+    const CLI::Validator wholeFrames(
+        [](std::string& v) -> std::string {
+            long long n = 0;
+            char* end = nullptr;
+            errno = 0;
+            n = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end || errno == ERANGE || n < 0 || n > 1'000'000'000)
+                return fmt::format("\"{}\" is not a frame count from 0 to 1000000000", v);
+            return {};
+        },
+        "N");
+    const CLI::Validator frameTime(
+        [](std::string& v) -> std::string {
+            char* end = nullptr;
+            const double d = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !std::isfinite(d) || d < 0.0001 || d > 1.0)
+                return fmt::format("\"{}\" is not a frame time in seconds from 0.0001 to 1", v);
+            return {};
+        },
+        "S");
+    const CLI::Validator seedValue(
+        [](std::string& v) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || v[0] == '-' || v[0] == '+' || *end || errno == ERANGE || n > 0xffffffffULL)
+                return fmt::format("\"{}\" is not a seed from 0 to 4294967295", v);
+            return {};
+        },
+        "N");
+    auto* framesOpt = cli.add_option("--frames", frames, "Run N frames, then stop")->check(wholeFrames);
+    auto* dtOpt = cli.add_option("--dt", dt, "Fixed frame time in seconds (0.0001 to 1)")->check(frameTime);
+    auto* seedOpt = cli.add_option("--seed", seed, "Seed the shared random generator (0 to 4294967295)")->check(seedValue);
+    cli.add_flag("--headless", o.Headless, "No window and no sound device");
+    cli.add_option("--data-dir", o.DataDir, "Folder of the stored progress and spinshot.log");
+    cli.add_option("--assets", o.AssetsDir, "Folder of the designer data")->check(CLI::ExistingDirectory);
+    cli.add_flag("--dev", o.Dev, "Development build behaviour (tuning keys, test values)");
+    cli.add_option("--script", o.Script, "Play scripted input from FILE (see README)")->check(CLI::ExistingFile);
+    cli.add_option("--dump", o.Dump, "Write the end state as JSON to FILE");
+    cli.add_option("--screenshot", o.Screenshot, "Write a PNG of the last frame to FILE (needs a window)");
+    cli.add_flag("--check-assets", o.CheckAssets, "Check every asset, list the problems, and exit 0 or 1");
+    cli.add_flag("--autoplay", o.Autoplay, "A built-in player steers and shoots");
+    auto* windowOpt = cli.add_option("--window", window, "Window (and headless screen) size WxH, default 540x960");
+    cli.add_flag("--gles", o.Gles, "Draw with GLES 3.0 instead of desktop GL 3.3");
+    bool noVsync = false;
+    cli.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
+
+    auto oneLine = [](std::string message) {
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        while (!message.empty() && message.back() == ' ') message.pop_back();
+        std::fprintf(stderr, "spinshot: %s (see --help)\n", message.c_str());
+        return 2;
+    };
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return cli.exit(e);  // --help, --version
+        return oneLine(e.what());
+    }
+    if (*framesOpt) o.Frames = frames;
+    if (*dtOpt) o.Dt = dt;
+    if (*seedOpt) o.Seed = seed;
+    o.Vsync = !noVsync;
+    if (*windowOpt && !ParseWindow(window, o.Width, o.Height))
+        return oneLine(fmt::format("--window: \"{}\" is not WxH with sides from 1 to 16384, e.g. 540x960", window));
+    if (o.Headless && !o.Screenshot.empty()) return oneLine("--screenshot needs a window; drop --headless");
+    return -1;
+}
+
+}  // namespace app

@@ -1,0 +1,190 @@
+// The spinshot command line as a player, a tool or CI meets it: exit codes, one-line errors, the
+// asset check, and the end-of-run dump.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int Code = -1;
+    std::string Out, Err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/spinshot-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        _tmp = tmpl;
+    }
+    void TearDown() override { fs::remove_all(_tmp); }
+
+    // Runs the game with `args`; its data folder is inside the test's folder unless args name one.
+    Result Run(std::vector<std::string> args, bool ownDataDir = true) {
+        if (ownDataDir) {
+            args.push_back("--data-dir");
+            args.push_back((_tmp / "data").string());
+        }
+        const fs::path out = _tmp / "stdout", err = _tmp / "stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+            std::vector<char*> argv{const_cast<char*>(SPINSHOT_BINARY)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(SPINSHOT_BINARY, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Result r;
+        r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.Out = Slurp(out);
+        r.Err = Slurp(err);
+        return r;
+    }
+    fs::path _tmp;
+};
+
+size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
+    const std::string fixtures = SPINSHOT_TEST_FIXTURES;
+    struct Case { std::vector<std::string> Args; std::string Mentions; };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "--bogus"},
+        {{"stray"}, "stray"},
+        {{"--frames", "ten"}, "--frames"},
+        {{"--frames", "-1"}, "--frames"},
+        {{"--frames"}, "--frames"},
+        {{"--dt", "0"}, "--dt"},
+        {{"--dt", "nan"}, "--dt"},
+        {{"--dt", "5"}, "--dt"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--window", "540"}, "--window"},
+        {{"--window", "0x960"}, "--window"},
+        {{"--window", "540x960x2"}, "--window"},
+        {{"--window", "99999x5"}, "--window"},
+        {{"--headless", "--screenshot", "shot.png"}, "--screenshot"},
+        {{"--assets", "/nonexistent/assets"}, "/nonexistent/assets"},
+        {{"--script", "/nonexistent/input.script"}, "/nonexistent/input.script"},
+        {{"--headless", "--script", fixtures + "/script/bad_command.script"}, "bad_command.script:3: unknown command"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (auto& a : c.Args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const Result r = Run(c.Args);
+        EXPECT_EQ(r.Code, 2);
+        EXPECT_EQ(Lines(r.Err), 1u) << r.Err;
+        EXPECT_NE(r.Err.find(c.Mentions), std::string::npos) << r.Err;
+        EXPECT_TRUE(r.Out.empty()) << r.Out;
+        // Refused before anything is written.
+        EXPECT_FALSE(fs::exists(_tmp / "data" / "progress.db"));
+    }
+}
+
+TEST_F(Cli, VersionAndHelpExitZero) {
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.Code, 0);
+    EXPECT_EQ(version.Out.rfind("spinshot ", 0), 0u) << version.Out;
+    EXPECT_EQ(Lines(version.Out), 1u);
+    const Result help = Run({"--help"});
+    EXPECT_EQ(help.Code, 0);
+    for (const char* option : {"--headless", "--frames", "--dt", "--seed", "--data-dir", "--assets", "--dev", "--script",
+                               "--dump", "--screenshot", "--check-assets", "--autoplay", "--window", "--gles", "--no-vsync"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+}
+
+TEST_F(Cli, CheckAssetsListsEveryProblemWithFileAndPointer) {
+    const Result broken = Run({"--check-assets", "--assets", std::string(SPINSHOT_TEST_FIXTURES) + "/broken_assets"});
+    EXPECT_EQ(broken.Code, 1);
+    EXPECT_NE(broken.Out.find("cut_short.json: "), std::string::npos) << broken.Out;
+    EXPECT_NE(broken.Out.find("scenes/Boot.json: /objects/0/components/0"), std::string::npos) << broken.Out;
+    EXPECT_NE(broken.Out.find("NoSuchComponent"), std::string::npos) << broken.Out;
+
+    const Result shipped = Run({"--check-assets", "--assets", SPINSHOT_ASSETS_DIR});
+    EXPECT_EQ(shipped.Code, 0) << shipped.Out << shipped.Err;
+
+    // A broken set also refuses an ordinary run, listing the same problems.
+    const Result run = Run({"--headless", "--frames", "1", "--assets", std::string(SPINSHOT_TEST_FIXTURES) + "/broken_assets"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Err.find("cut_short.json: "), std::string::npos) << run.Err;
+}
+
+TEST_F(Cli, HeadlessRunWritesDumpWithCountersLogAndStore) {
+    const fs::path dump = _tmp / "out.json";
+    const Result r = Run({"--headless", "--frames", "5", "--dt", "0.02", "--seed", "7", "--dump", dump.string()});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const auto j = nlohmann::json::parse(Slurp(dump));
+    EXPECT_EQ(j["counters"]["frames"], 5);
+    EXPECT_NEAR(j["counters"]["gameTime"].get<double>(), 0.1, 1e-6);
+    EXPECT_TRUE(j["counters"].contains("scene"));
+    EXPECT_TRUE(j["counters"].contains("liveBehaviours"));
+    EXPECT_TRUE(j["store"].is_object());
+    EXPECT_EQ(j["run"]["seed"], 7);
+    EXPECT_EQ(j["run"]["headless"], true);
+    EXPECT_TRUE(fs::exists(_tmp / "data" / "progress.db"));
+    EXPECT_NE(Slurp(_tmp / "data" / "spinshot.log").find("starting"), std::string::npos);
+}
+
+TEST_F(Cli, EmptyAssetFolderRunsAnEmptyScene) {
+    fs::create_directories(_tmp / "assets");
+    const fs::path dump = _tmp / "out.json";
+    const Result r = Run({"--headless", "--frames", "3", "--assets", (_tmp / "assets").string(), "--dump", dump.string()});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const auto j = nlohmann::json::parse(Slurp(dump));
+    EXPECT_EQ(j["counters"]["frames"], 3);
+    EXPECT_EQ(j["counters"]["liveBehaviours"], 0);
+    EXPECT_EQ(j["run"]["seed"], nullptr);  // unseeded unless asked
+}
+
+TEST_F(Cli, ScriptedQuitEndsTheRunAtItsFrame) {
+    fs::create_directories(_tmp / "assets");
+    const fs::path dump = _tmp / "out.json";
+    const Result r = Run({"--headless", "--frames", "100", "--assets", (_tmp / "assets").string(), "--script",
+                          std::string(SPINSHOT_TEST_FIXTURES) + "/script/tap_and_quit.script", "--dump", dump.string(),
+                          "--window", "300x400"});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const auto j = nlohmann::json::parse(Slurp(dump));
+    EXPECT_EQ(j["counters"]["frames"], 5);
+    EXPECT_EQ(j["run"]["screen"], nlohmann::json({300, 400}));
+}
+
+TEST_F(Cli, DamagedSaveFileDoesNotStopTheGame) {
+    fs::create_directories(_tmp / "data");
+    std::ofstream(_tmp / "data" / "progress.db") << "definitely not sqlite";
+    fs::create_directories(_tmp / "assets");
+    const Result r = Run({"--headless", "--frames", "2", "--assets", (_tmp / "assets").string()});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    int setAside = 0;
+    for (auto& e : fs::directory_iterator(_tmp / "data"))
+        setAside += e.path().filename().string().starts_with("progress.db.corrupt-");
+    EXPECT_EQ(setAside, 1);
+    EXPECT_NE(r.Err.find("progress.db.corrupt-"), std::string::npos);
+}
+
+TEST_F(Cli, DataFolderThatIsAFileIsABadValue) {
+    std::ofstream(_tmp / "file") << "x";
+    const Result r = Run({"--headless", "--frames", "1", "--data-dir", (_tmp / "file").string()}, false);
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(Lines(r.Err), 1u) << r.Err;
+}
+
+}  // namespace
