@@ -141,8 +141,10 @@ void Camera::DrawOrder(std::vector<Camera*>& out) {
     out.clear();
     for (Camera* c : List().Items())
         if (!c->IsOverlay) out.push_back(c);
-    // Stable: cameras of equal depth keep the order they were enabled in.
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->Depth < b->Depth; });
+    // Insertion sort: stable (cameras of equal depth keep the order they were enabled in), and unlike
+    // std::stable_sort it needs no scratch buffer, so a frame allocates nothing.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && out[j]->Depth < out[j - 1]->Depth; --j) std::swap(out[j], out[j - 1]);
     const size_t bases = out.size();
     // Overlays go right after their base; build the final order in place from the back.
     size_t total = bases;

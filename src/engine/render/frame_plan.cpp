@@ -133,17 +133,19 @@ void FramePlan::Build(const Camera& camera) {
         const ShaderKind shader = ShaderKindOf(mat ? mat->Shader : DefaultMaterial().Shader);
         const uint64_t key = BatchKey(*mesh, mat, r->PropertyBlock());
         if (IsTransparent(shader)) {
-            _transparent.push_back({DepthOrder(glm::dot(centre - eye, forward)), key, r, model, shader});
+            _transparent.push_back({DepthOrder(glm::dot(centre - eye, forward)), static_cast<uint64_t>(_transparent.size()), key, r, model, shader});
         } else {
             // Sky last among the opaque: the backdrop covers the screen, and drawing it behind
             // everything else lets the depth test skip most of its pixels.
             const uint64_t group = shader == ShaderKind::Sky ? 0xffULL : static_cast<uint64_t>(shader);
-            _opaque.push_back({(group << 56) | (key >> 8), key, r, model, shader});
+            _opaque.push_back({(group << 56) | (key >> 8), 0, key, r, model, shader});
         }
     }
     auto byOrder = [](const Item& a, const Item& b) { return a.Order != b.Order ? a.Order < b.Order : a.Key < b.Key; };
     std::sort(_opaque.begin(), _opaque.end(), byOrder);
-    std::stable_sort(_transparent.begin(), _transparent.end(), [](const Item& a, const Item& b) { return a.Order < b.Order; });
+    // Equal depths keep their gathering order through the sequence number; std::sort needs no scratch
+    // memory where std::stable_sort would allocate every frame.
+    std::sort(_transparent.begin(), _transparent.end(), [](const Item& a, const Item& b) { return a.Order != b.Order ? a.Order < b.Order : a.Sequence < b.Sequence; });
     Emit(_opaque);
     Emit(_transparent);
 

@@ -84,7 +84,8 @@ public:
 
 private:
     struct Item {
-        uint64_t Order;   // opaque: shader then key; transparent: far to near
+        uint64_t Order;     // opaque: shader then key; transparent: far to near
+        uint64_t Sequence;  // transparent: gathering order, for equal depths
         uint64_t Key;
         const MeshRenderer* Renderer;
         glm::mat4 Model;

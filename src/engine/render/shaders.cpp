@@ -2,6 +2,9 @@
 
 namespace engine::shaders {
 
+// Lit surfaces are lit per vertex: the meshes are smooth or flat-faced, so it looks the same, and a
+// fragment then costs a texture read and a mix. Phones and software GL both fill millions of pixels
+// a second on that budget; water keeps its lighting per pixel for the moving glints.
 const char* const MeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -18,12 +21,29 @@ uniform mat4 uViewProjection;
 uniform float uTime;
 uniform float uWaveSpeed;
 uniform float uWaveHeight;
+uniform vec3 uCameraPosition;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec4 uRimColor;
+uniform float uRimPower;
+uniform float uSmoothness;
+uniform vec4 uFogColor;
+uniform vec2 uFogRange;
 
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vColor;
-out vec3 vEmission;
+out vec4 vColor;   // lit: albedo tint times the light it receives
+out vec3 vAdd;     // light added on top: highlight, rim, emission
+out float vFog;
+
+vec3 SafeNormal(vec3 n) {
+    // A flattened object (scale 0 on an axis) has no usable normal; light it as if it faced up.
+    float len = length(n);
+    return len > 1e-5 ? n / len : vec3(0.0, 1.0, 0.0);
+}
 
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -41,7 +61,23 @@ void main() {
     vNormal = normal;
     vUv = aUv;
     vColor = aColor * iColor;
-    vEmission = iEmission.rgb;
+    vAdd = iEmission.rgb;
+    float d = distance(world.xyz, uCameraPosition);
+    float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    vFog = f * f * (3.0 - 2.0 * f) * uFogColor.a;
+#ifdef SHADER_LIT
+    vec3 n = SafeNormal(normal);
+    vec3 v = normalize(uCameraPosition - world.xyz);
+    vec3 l = -uLightDirection;
+    // Wrapped diffuse keeps the shadow side soft and colourful instead of black.
+    float wrap = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 h = normalize(l + v);
+    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
+    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimColor.a;
+    vColor.rgb *= ambient + uLightColor * (wrap * wrap);
+    vAdd += uLightColor * spec + uRimColor.rgb * rim;
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
@@ -51,7 +87,8 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vEmission;
+in vec3 vAdd;
+in float vFog;
 
 uniform sampler2D uBaseMap;
 uniform float uTiling;
@@ -60,21 +97,12 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
-uniform vec4 uRimColor;
-uniform float uRimPower;
 uniform float uSmoothness;
 uniform vec4 uHorizonColor;
 uniform vec4 uFogColor;
-uniform vec2 uFogRange;
 uniform float uTime;
 
 layout(location = 0) out vec4 oColor;
-
-vec3 ApplyFog(vec3 color) {
-    float d = distance(vWorld, uCameraPosition);
-    float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    return mix(color, uFogColor.rgb, f * f * (3.0 - 2.0 * f) * uFogColor.a);
-}
 
 // Colours past white roll off instead of clipping; the whole colour is scaled by its brightest
 // channel, so a bright face keeps its hue (a warm sun stays warm on white).
@@ -85,39 +113,29 @@ vec3 SoftClip(vec3 c) {
     return c * (rolled / m);
 }
 
-vec3 SafeNormal(vec3 n) {
-    // A flattened object (scale 0 on an axis) has no usable normal; light it as if it faced up.
-    float len = length(n);
-    return len > 1e-5 ? n / len : vec3(0.0, 1.0, 0.0);
-}
-
 void main() {
     vec4 albedo = texture(uBaseMap, vUv * uTiling) * vColor;
-#if defined(SHADER_LIT) || defined(SHADER_WATER)
-    vec3 n = SafeNormal(vNormal);
+#if defined(SHADER_LIT)
+    oColor = vec4(mix(SoftClip(albedo.rgb + vAdd), uFogColor.rgb, vFog), albedo.a);
+#elif defined(SHADER_WATER)
+    vec3 n = normalize(vNormal);
     vec3 v = normalize(uCameraPosition - vWorld);
-    if (!gl_FrontFacing) n = -n;
     vec3 l = -uLightDirection;
-    // Wrapped diffuse keeps the shadow side soft and colourful instead of black.
     float wrap = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
-    float diffuse = wrap * wrap;
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 h = normalize(l + v);
     float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
-    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimColor.a;
-    vec3 color = albedo.rgb * (ambient + uLightColor * diffuse) + uLightColor * spec + uRimColor.rgb * rim + vEmission;
-  #ifdef SHADER_WATER
+    vec3 color = albedo.rgb * (ambient + uLightColor * wrap * wrap) + uLightColor * spec + vAdd;
     // Bright ripples and a paler surface towards the horizon.
     float ripple = sin(vWorld.x * 1.7 + sin(vWorld.z * 0.5 + uTime) * 1.5 + uTime * 1.2);
     color += vec3(smoothstep(0.8, 1.0, ripple)) * 0.12;
     color = mix(color, uHorizonColor.rgb, pow(1.0 - clamp(abs(v.y), 0.0, 1.0), 3.0) * uHorizonColor.a);
-  #endif
-    oColor = vec4(ApplyFog(SoftClip(color)), albedo.a);
+    oColor = vec4(mix(SoftClip(color), uFogColor.rgb, vFog), albedo.a);
 #elif defined(SHADER_SKY)
     // Top of the picture in _BaseColor, bottom in _HorizonColor; never fogged.
-    oColor = vec4(albedo.rgb * mix(vec3(1.0), uHorizonColor.rgb, vUv.y) + vEmission, albedo.a);
+    oColor = vec4(albedo.rgb * mix(vec3(1.0), uHorizonColor.rgb, vUv.y) + vAdd, albedo.a);
 #else
-    oColor = vec4(ApplyFog(albedo.rgb + vEmission), albedo.a);
+    oColor = vec4(mix(albedo.rgb + vAdd, uFogColor.rgb, vFog), albedo.a);
 #endif
 }
 )";

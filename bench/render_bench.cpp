@@ -1,0 +1,188 @@
+// Frame cost of the renderer on the real windowed path (SDL offscreen driver, Mesa's software GL),
+// against a floor that only clears and presents, in the same run:
+//
+//   LP_NUM_THREADS=2 build/bench/render_bench            (GL 3.3 core)
+//   SPINSHOT_BENCH_GLES=1 LP_NUM_THREADS=2 build/bench/render_bench
+//
+// Counters per frame: draw calls and triangles (the draw-call budget is the whole scene in at most
+// 20 calls, however many cubes), heap allocations made by our code, and frame time over the floor.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <glm/gtc/quaternion.hpp>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "engine/render/components.h"
+#include "engine/render/render_module.h"
+
+// Every C++ allocation in the process is counted, so a frame that allocates shows in the counters.
+static std::atomic<uint64_t> g_allocations{0};
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace engine;
+
+std::unique_ptr<RenderModule> g_module;
+double g_floorSeconds = 0;
+
+RenderModule& Module() {
+    if (!g_module) {
+        RenderOptions options;
+        options.Gles = std::getenv("SPINSHOT_BENCH_GLES") != nullptr;
+        options.Vsync = false;
+        options.Hidden = true;
+        std::string error;
+        g_module = RenderModule::Create(options, error);
+        if (!g_module) {
+            Log::Error("render bench: {}", error);
+            std::exit(1);
+        }
+    }
+    return *g_module;
+}
+
+struct CubeScene {
+    std::vector<std::unique_ptr<Material>> Materials;
+    std::vector<std::shared_ptr<Image>> Pictures;
+};
+
+// A level-like view: the cylinder, a sky backdrop, a sun, and `count` picture cubes with four
+// different pictures, all inside the view so none is culled away.
+std::unique_ptr<CubeScene> BuildCubes(int count) {
+    auto s = std::make_unique<CubeScene>();
+    Scene& scene = Runtime::Get().ActiveScene();
+    auto& camObj = scene.CreateObject("Camera");
+    camObj.GetTransform().SetPosition({0, 9, -6});
+    camObj.GetTransform().LookAt({0, 2, 20});
+    auto& cam = camObj.AddComponent<Camera>();
+    cam.FarClip = 80;
+
+    auto& sun = scene.CreateObject("Sun");
+    sun.GetTransform().SetRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0.4f, -0.8f, 0.45f)), {0, 1, 0}));
+    sun.AddComponent<Light>();
+
+    auto material = [&](const char* shader) {
+        s->Materials.push_back(std::make_unique<Material>(shader));
+        return s->Materials.back().get();
+    };
+    auto* sky = material("sky");
+    auto gradient = std::make_shared<Image>(MakeVerticalGradient({0.4f, 0.7f, 1, 1}, {1, 0.9f, 0.85f, 1}));
+    s->Pictures.push_back(gradient);
+    sky->SetTexture(Props::BaseMap, std::shared_ptr<const Image>(gradient));
+    auto& back = scene.CreateObject("Backdrop");
+    back.GetTransform().SetParent(&camObj.GetTransform(), false);
+    back.GetTransform().SetLocalPosition({0, 0, 79});
+    back.GetTransform().SetLocalScale({200, 200, 0});
+    auto& backR = back.AddComponent<MeshRenderer>();
+    backR.SetMesh(std::string("quad"));
+    backR.SetSharedMaterial(sky);
+
+    auto* track = material("lit");
+    track->SetColor(Props::BaseColor, {0.72f, 0.56f, 1, 1});
+    auto& cyl = scene.CreateObject("Cylinder");
+    cyl.GetTransform().SetPosition({0, 0, 40});
+    cyl.GetTransform().SetLocalScale({6, 6, 100});
+    auto& cylR = cyl.AddComponent<MeshRenderer>();
+    cylR.SetMesh(std::string("cylinder"));
+    cylR.SetSharedMaterial(track);
+
+    Material* faces[4];
+    for (int k = 0; k < 4; ++k) {
+        faces[k] = material("lit");
+        auto img = std::make_shared<Image>();
+        img->Resize(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                img->Set(x, y, (x + y + k) % 3 ? glm::u8vec4(255, 200 - k * 40, 60 + k * 50, 255) : glm::u8vec4(40, 30, 60, 255));
+        s->Pictures.push_back(img);
+        faces[k]->SetTexture(Props::BaseMap, std::shared_ptr<const Image>(img));
+    }
+    // Rows across the view receding along the track, small enough that every cube is on screen.
+    const int perRow = 30;
+    for (int i = 0; i < count; ++i) {
+        const int row = i / perRow, col = i % perRow;
+        auto& o = scene.CreateObject("Cube");
+        o.GetTransform().SetPosition({(static_cast<float>(col) - perRow * 0.5f) * 0.42f, 3.3f + static_cast<float>(row) * 0.02f, 2.0f + static_cast<float>(row) * 0.45f});
+        o.GetTransform().SetLocalScale(glm::vec3(0.34f));
+        auto& r = o.AddComponent<MeshRenderer>();
+        r.SetMesh(std::string("box"));
+        r.SetSharedMaterial(faces[(row + col) % 4]);
+    }
+    return s;
+}
+
+void Finish() { glFinish(); }
+
+void BM_ClearAndPresentFloor(benchmark::State& state) {
+    RenderModule& m = Module();
+    Runtime::Get().Reset();
+    Runtime::Get().AddModule(&m);
+    for (int i = 0; i < 10; ++i) { m.Draw(); Finish(); }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        m.Draw();  // no camera: a clear, an empty UI pass and a present
+        Finish();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_floorSeconds = seconds / static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = g_floorSeconds * 1e3;
+    state.counters["draw_calls"] = m.LastFrameStats().DrawCalls;
+}
+
+void BM_Cubes(benchmark::State& state) {
+    RenderModule& m = Module();
+    Runtime::Get().Reset();
+    Time::Reset();
+    Runtime::Get().AddModule(&m);
+    auto scene = BuildCubes(static_cast<int>(state.range(0)));
+    // Warm up: uploads, buffer growth, first-use caches.
+    for (int i = 0; i < 10; ++i) { Runtime::Get().Frame(1.0f / 60.0f); Finish(); }
+    const uint64_t allocsBefore = g_allocations.load();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        Runtime::Get().Frame(1.0f / 60.0f);
+        Finish();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double frame = seconds / static_cast<double>(state.iterations());
+    const DrawStats stats = m.LastFrameStats();
+    state.counters["frame_ms"] = frame * 1e3;
+    state.counters["vs_floor"] = g_floorSeconds > 0 ? frame / g_floorSeconds : 0;
+    state.counters["draw_calls"] = stats.DrawCalls;
+    state.counters["instances"] = stats.Instances;
+    state.counters["triangles"] = static_cast<double>(stats.Triangles);
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocsBefore) / static_cast<double>(state.iterations());
+    Runtime::Get().Reset();
+}
+
+BENCHMARK(BM_ClearAndPresentFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Cubes)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Mesa's software rasteriser with two threads, as on the machines the figures are quoted for.
+    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_module.reset();
+    Runtime::Get().Reset();
+    return 0;
+}
