@@ -162,27 +162,11 @@ int Run(const app::LaunchOptions& o) {
         return engine::AssetDatabase::Get().LoadScene(name, scene);
     });
 
-    // Modules in frame order: input first, the window last (it draws what the others produced).
+    // Modules in frame order: input first, so every later hook of the frame sees this frame's input.
     engine::InputModule input({o.Width, o.Height});
     runtime.AddModule(&input);
-#ifdef SPINSHOT_HAS_PHYSICS
-    auto physics = MakeModule<engine::PhysicsModule>();
-    if (physics.Module) runtime.AddModule(physics.Module);
-#endif
-#ifdef SPINSHOT_HAS_ANIM
-    engine::AnimModule::Install();
-#endif
-#ifdef SPINSHOT_HAS_RX
-    engine::RxModule::Install();
-#endif
-#ifdef SPINSHOT_HAS_AUDIO
-    std::unique_ptr<engine::AudioModule> audio = engine::AudioModule::Create(o.Headless);
-    if (audio) runtime.AddModule(audio.get());
-#endif
-#ifdef SPINSHOT_HAS_UI
-    auto ui = MakeModule<engine::UiModule>();
-    if (ui.Module) runtime.AddModule(ui.Module);
-#endif
+    // The window first: if it cannot open, nothing else has been started for nothing. Its only
+    // hook is Draw, so its place in the list does not change the frame order.
 #ifdef SPINSHOT_HAS_RENDER
     std::unique_ptr<engine::RenderModule> render;
     if (!o.Headless) {
@@ -201,6 +185,24 @@ int Run(const app::LaunchOptions& o) {
     }
 #else
     if (!o.Headless) return Fail(1, "this build has no window; run with --headless");
+#endif
+#ifdef SPINSHOT_HAS_PHYSICS
+    auto physics = MakeModule<engine::PhysicsModule>();
+    if (physics.Module) runtime.AddModule(physics.Module);
+#endif
+#ifdef SPINSHOT_HAS_ANIM
+    engine::AnimModule::Install();
+#endif
+#ifdef SPINSHOT_HAS_RX
+    engine::RxModule::Install();
+#endif
+#ifdef SPINSHOT_HAS_AUDIO
+    std::unique_ptr<engine::AudioModule> audio = engine::AudioModule::Create(o.Headless);
+    if (audio) runtime.AddModule(audio.get());
+#endif
+#ifdef SPINSHOT_HAS_UI
+    auto ui = MakeModule<engine::UiModule>();
+    if (ui.Module) runtime.AddModule(ui.Module);
 #endif
     if (script) input.AddSource(std::move(script));
 

@@ -35,7 +35,7 @@ protected:
     void TearDown() override { fs::remove_all(_tmp); }
 
     // Runs the game with `args`; its data folder is inside the test's folder unless args name one.
-    Result Run(std::vector<std::string> args, bool ownDataDir = true) {
+    Result Run(std::vector<std::string> args, bool ownDataDir = true, const char* videoDriver = "offscreen") {
         if (ownDataDir) {
             args.push_back("--data-dir");
             args.push_back((_tmp / "data").string());
@@ -44,6 +44,9 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+            // Windowed runs draw through Mesa without any display server; no sound card is needed.
+            setenv("SDL_VIDEODRIVER", videoDriver, 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
             std::vector<char*> argv{const_cast<char*>(SPINSHOT_BINARY)};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -178,6 +181,25 @@ TEST_F(Cli, DamagedSaveFileDoesNotStopTheGame) {
         setAside += e.path().filename().string().starts_with("progress.db.corrupt-");
     EXPECT_EQ(setAside, 1);
     EXPECT_NE(r.Err.find("progress.db.corrupt-"), std::string::npos);
+}
+
+TEST_F(Cli, WindowedRunWritesTheLastFrameAsPng) {
+    for (const char* gl : {"--no-vsync", "--gles"}) {
+        SCOPED_TRACE(gl);
+        const fs::path shot = _tmp / "shot.png";
+        fs::remove(shot);
+        const Result r = Run({"--frames", "2", "--dt", "0.02", "--window", "90x160", gl, "--screenshot", shot.string()});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(Slurp(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    }
+}
+
+TEST_F(Cli, WindowThatCannotOpenSaysSoInOneLine) {
+    const Result r = Run({"--frames", "1"}, true, "no-such-video-driver");
+    EXPECT_EQ(r.Code, 1);
+    const size_t at = r.Err.find("spinshot: cannot open the game window");
+    ASSERT_NE(at, std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("--headless", at), std::string::npos);
 }
 
 TEST_F(Cli, DataFolderThatIsAFileIsABadValue) {
