@@ -78,6 +78,12 @@ Runtime& Runtime::Get() {
 
 Runtime::Runtime() : _active(std::make_unique<Scene>("")), _persistent(std::make_unique<Scene>("DontDestroyOnLoad")) {}
 
+// The scenes go first: their behaviours unregister from the lists below as they are deleted.
+Runtime::~Runtime() {
+    _active.reset();
+    _persistent.reset();
+}
+
 void Runtime::Reset() {
     for (auto* scene : {_active.get(), _persistent.get()})
         for (SceneObject* root : scene->Roots()) DestroyObjectTree(root);

@@ -104,6 +104,7 @@ public:
 
 private:
     Runtime();
+    ~Runtime();
     void DestroyNow(Object* object);
     void DestroyObjectTree(SceneObject* object);
     bool ReplaceActiveScene(const std::string& name);

@@ -138,7 +138,12 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
 
 // ---- Behaviour ----
 
-Behaviour::~Behaviour() { RoutineScheduler::Instance().StopAll(this); }
+Behaviour::~Behaviour() {
+    RoutineScheduler::Instance().StopAll(this);
+    // Deleted without Destroy (a hand-made scene going out of scope, RemoveComponent): leave the
+    // runtime's update list, or the next frame calls into freed memory.
+    if (_liveIndex != SIZE_MAX) Runtime::Get().OnBehaviourDisabled(this);
+}
 
 bool Behaviour::IsActiveAndEnabled() const { return _enabledCalled; }
 

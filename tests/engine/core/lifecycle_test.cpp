@@ -248,4 +248,21 @@ TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesLoadsWithItsChildren) {
                                     "ThreeChild.Update@2"}));
 }
 
+TEST_F(LifecycleTest, BehaviourDeletedOutsideDestroyLeavesTheFrameAlone) {
+    // A scene made by hand (a tool, a test) that goes out of scope deletes its live behaviours
+    // directly; so does removing a component. The next frame must not visit them.
+    {
+        engine::Scene scratch("Scratch");
+        AddRecorder(scratch.CreateObject("Temp"), "T");
+    }
+    SceneObject& o = Active().CreateObject("O");
+    auto& removed = AddRecorder(o, "Removed");
+    AddRecorder(o, "Kept");
+    o.RemoveComponent(&removed);
+    TakeJournal();
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"Kept.Start@1", "Kept.Update@1"}));
+    EXPECT_EQ(Runtime::Get().LiveBehaviourCount(), 1u);
+}
+
 }  // namespace
