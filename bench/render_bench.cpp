@@ -61,7 +61,7 @@ struct CubeScene {
 };
 
 // A level-like view: the cylinder, a sky backdrop, a sun, and `count` picture cubes with four
-// different pictures, all inside the view so none is culled away.
+// different pictures, laid out across the view (about 95% of them on screen at 3000).
 std::unique_ptr<CubeScene> BuildCubes(int count) {
     auto s = std::make_unique<CubeScene>();
     Scene& scene = Runtime::Get().ActiveScene();
@@ -111,7 +111,7 @@ std::unique_ptr<CubeScene> BuildCubes(int count) {
         s->Pictures.push_back(img);
         faces[k]->SetTexture(Props::BaseMap, std::shared_ptr<const Image>(img));
     }
-    // Rows across the view receding along the track, small enough that every cube is on screen.
+    // Rows across the view receding along the track; only the farthest rows leave the screen.
     const int perRow = 30;
     for (int i = 0; i < count; ++i) {
         const int row = i / perRow, col = i % perRow;
