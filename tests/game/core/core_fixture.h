@@ -13,12 +13,16 @@
 
 #include "ecs/systems.h"
 #include "ecs/world.h"
+#include "engine/anim/anim_module.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/object_tree.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render_module.h"
+#include "engine/ui/controls.h"
 #include "engine/store/key_value_store.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
@@ -48,7 +52,22 @@ inline engine::Template MakeTemplate(const char* name) {
 
 class CoreTest : public ::testing::Test {
 protected:
+    // Templates are made once per test; SetUp may run again within a test to start a new level.
+    CoreTest() {
+        // A character: a body with a PlayerView, a Skin model above it and a recording driver.
+        engine::SceneObject& body = *character.Root;
+        auto& view = body.AddComponent<game::PlayerView>();
+        engine::SceneObject& skin = character.Storage->CreateObject("Skin", &body.GetTransform());
+        view.Skin = &skin;
+        view.Animation = &body.AddComponent<RecordingAnimation>();
+    }
+
     void SetUp() override {
+        // Copies of templates are made by registered type, engine components included.
+        engine::RegisterRenderTypes();
+        engine::RegisterAnimTypes();
+        engine::RegisterPhysicsTypes();
+        engine::RegisterUiTypes();
         game::RegisterGameTypes();
         engine::Runtime::Get().Reset();
         engine::Services::Clear();
@@ -85,12 +104,6 @@ protected:
         win.CoinLabel = &Object("Coins", {}, &win.NormalRoot->GetTransform()).AddComponent<engine::Text>();
         win.DoubleCoinLabel = &Object("DoubleCoins", {}, &win.DoubleCoinsRoot->GetTransform()).AddComponent<engine::Text>();
 
-        // A character: a body with a PlayerView, a Skin model above it and a recording driver.
-        engine::SceneObject& body = *character.Root;
-        auto& view = body.AddComponent<game::PlayerView>();
-        engine::SceneObject& skin = character.Storage->CreateObject("Skin", &body.GetTransform());
-        view.Skin = &skin;
-        view.Animation = &body.AddComponent<RecordingAnimation>();
         configuration.Players = {&character};
     }
 
