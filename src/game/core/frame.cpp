@@ -14,7 +14,9 @@
 #include "game/core/level_setup.h"
 #include "game/core/state.h"
 #include "game/motion/camera_rig.h"
+#include "game/motion/ground_probe.h"
 #include "game/motion/polar.h"
+#include "game/motion/steering.h"
 
 namespace game {
 
@@ -24,18 +26,18 @@ void AddFrameSystems(ecs::Systems& systems) {
     systems.Add(std::make_unique<SpawnPlayerSystem>());                //  3 the character, on SpawnPlayerEvent
     systems.Add(std::make_unique<StartGameInputSystem>());             //  4 the first tap starts the run
     systems.Add(std::make_unique<RaycastCollisionAnalyzeSystem>());    //  5 scan ahead for obstacles, pickups
-    // systems.Add(std::make_unique<PlayerGravitySystem>());           //  6 the character on what lies below
-    // systems.Add(std::make_unique<CubeGravitySystem>());             //  7 loose objects fall onto the cylinder
+    systems.Add(std::make_unique<PlayerGravitySystem>());              //  6 the character on what lies below
+    systems.Add(std::make_unique<CubeGravitySystem>());                //  7 loose objects fall onto the cylinder
     // systems.Add(std::make_unique<AnalyzeBulletSystem>());           //  8 bullet contacts, posts HitEvent
     // systems.Add(std::make_unique<DestroySystem>());                 //  9 objects whose health ran out
     // systems.Add(std::make_unique<HitSystem>());                     // 10 reacts to HitEvent on cubes
     // systems.Add(std::make_unique<BulletAutoDeadSystem>());          // 11 bullets whose time ran out
     // systems.Add(std::make_unique<BulletDestroySystem>());           // 12 ended bullets back to their pool
-    // systems.Add(std::make_unique<ControlSystem>());                 // 13 the finger: shooting on and off
-    // systems.Add(std::make_unique<RotationSystem>());                // 14 turning around the cylinder
+    systems.Add(std::make_unique<ControlSystem>());                    // 13 the finger: shooting on and off
+    systems.Add(std::make_unique<RotationSystem>());                   // 14 turning around the cylinder
     // systems.Add(std::make_unique<ShootingSystem>());                // 15 fires bullets
     systems.Add(std::make_unique<ChangeStateSystem>());                // 16 applies ChangeStateEvent
-    // systems.Add(std::make_unique<MovingSystem>());                  // 17 forward along the axis
+    systems.Add(std::make_unique<MovingSystem>());                     // 17 forward along the axis
     // systems.Add(std::make_unique<CollectCoinSystem>());             // 18 coin pickups
     // systems.Add(std::make_unique<CollectMultiplierSystem>());       // 19 multiplier pickups
     // systems.Add(std::make_unique<AnalyzeWaterSystem>());            // 20 water on the track

@@ -1,0 +1,97 @@
+#pragma once
+// Ground probes: nothing on the track is moved by physics; instead each frame a small square grid of
+// rays, cast straight towards the cylinder's axis, finds the ground under an object's footprint and
+// sets its Polar.Radius. An object stands on the highest ground under any ray; where some ray finds
+// none it sinks at Configuration.Gravity units per second (a speed, not an acceleration), never below
+// ground another ray found and never below the axis.
+//
+// The character passes through both systems every frame: first its tall probe (rays from 10 units
+// above its feet, which also collects the coins and gates they touch), then the short general probe,
+// whose result is the one that stands.
+#include <array>
+
+#include <glm/vec3.hpp>
+
+#include "ecs/systems.h"
+#include "engine/physics/physics.h"
+#include "game/core/components.h"
+#include "game/core/configuration.h"
+#include "game/core/game_data.h"
+
+namespace game {
+
+// Where one probe's rays start and where they point, for an object at a Polar with transform axes
+// Forward and Right. Rays start Length - D / 2 above the object's position (D = VerticalDistance) and
+// end D / 2 below it.
+struct ProbeGrid {
+    glm::vec3 Corner{0};   // origin of ray (0, 0)
+    glm::vec3 Forward{0};  // the transform's forward axis
+    glm::vec3 Right{0};    // the transform's right axis
+    glm::vec3 Down{0};     // from the polar position straight towards the axis
+    float Step = 0;        // spacing of the rays along Forward and Right
+    float Length = 0;      // D + lead
+    int Count = 0;         // rays per row and per column; Count x Count rays
+
+    // Ray (i along Right, j along Forward), 0 <= i, j < Count.
+    glm::vec3 Origin(int i, int j) const;
+};
+
+namespace Helper {
+
+// The probe grid of Configuration's Vertical* values for an entity at `polar` whose transform has
+// these world position and axes. A grid of one ray per row casts a single ray from the centre of
+// the footprint (the grid's step would divide by zero); at the axis itself "down" is read from the
+// angle, so a sunken object keeps probing along its own direction.
+ProbeGrid MakeProbeGrid(const Polar& polar, const glm::vec3& position, const glm::vec3& forward,
+                        const glm::vec3& right, const Configuration& configuration, float lead);
+
+// R - Gravity x smoothed frame time: where an object sinks to this frame where ground is missing.
+float FallRadius(float radius, const Configuration& configuration);
+
+// Distance of a point from the cylinder's axis.
+float AxisDistance(const glm::vec3& point);
+
+}  // namespace Helper
+
+// The character's probe (rays from 10 units above its feet) in every state. A ray that meets a coin or
+// a multiplier gate collects it (Collect on its entity) and does not count as ground.
+// Reads: TransformRef, Polar, Gravitable, PlayerRef; Configuration.Vertical*, Gravity, CollisionMask.
+// Writes: Polar.Radius; Collect on touched coins and gates.
+class PlayerGravitySystem final : public ecs::IRunSystem {
+public:
+    static constexpr float Lead = 10;
+
+    void Inject(ecs::Injector& in) override {
+        in(_configuration);
+        in(_filter);
+    }
+    void Run() override;
+
+private:
+    Configuration* _configuration = nullptr;
+    ecs::Filter<ecs::Inc<TransformRef, Polar, Gravitable, PlayerRef>>* _filter = nullptr;
+};
+
+// The general probe (rays from 0.5 above the object) for every Gravitable entity, the character
+// included, in every state. The object's own collider does not hold it up.
+// Reads: TransformRef, Polar, Gravitable; Configuration.Vertical*, Gravity, CollisionMask.
+// Writes: Polar.Radius.
+class CubeGravitySystem final : public ecs::IRunSystem {
+public:
+    static constexpr float Lead = 0.5f;
+    static constexpr int MaxHits = 10;
+
+    void Inject(ecs::Injector& in) override {
+        in(_configuration);
+        in(_filter);
+    }
+    void Run() override;
+
+private:
+    Configuration* _configuration = nullptr;
+    ecs::Filter<ecs::Inc<TransformRef, Polar, Gravitable>>* _filter = nullptr;
+    // Reused by every ray of every entity; a query that fills it drops the further hits.
+    std::array<engine::RaycastHit, MaxHits> _hits{};
+};
+
+}  // namespace game

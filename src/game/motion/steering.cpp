@@ -1,0 +1,102 @@
+#include "game/motion/steering.h"
+
+#include <cmath>
+
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "game/core/balance_asset.h"
+#include "game/core/configuration.h"
+#include "game/core/game_data.h"
+#include "game/services/haptic.h"
+#include "game/ui/screens.h"
+
+namespace game {
+namespace Helper {
+
+float SteeringOffset(float dragPixels, int threshold, float screenWidth, float sensitivity, bool invert) {
+    if (std::abs(dragPixels) <= static_cast<float>(threshold)) return 0;
+    // A window reported with no width (minimised, not yet sized) has no drag to measure against.
+    if (!(screenWidth > 0)) return 0;
+    const float offset = dragPixels / screenWidth * sensitivity;
+    return invert ? -offset : offset;
+}
+
+float ShotInterval(float rate) { return rate > 0 ? 1 / rate : 0; }
+
+}  // namespace Helper
+
+void ControlSystem::Arm(Controllable& control, float angle, const glm::vec3& pointer) {
+    if (!_player->IsEmpty()) {
+        const ecs::Entity player = _player->GetEntity(0);
+        const int level = player.Has<PlayerBalance>() ? player.Get<PlayerBalance>().RateOfFire : 0;
+        const auto* balance = dynamic_cast<const BalanceAsset*>(_configuration->RateOfFireBalance);
+        // One full interval already waited, so the shooting system fires in this same frame.
+        player.Get<Shooting>().TimeFromLastShoot = Helper::ShotInterval(balance ? balance->GetValue(level) : 0);
+    }
+    _startTouchPosition = pointer;
+    control.StartAngle = angle;
+    control.Diff = 0;
+}
+
+void ControlSystem::Run() {
+    if (_gameData->State != States::Playing) return;
+    const glm::vec2 mouse = engine::Input::MousePosition();
+    const glm::vec3 pointer(mouse.x, mouse.y, 0);
+    TutorialView* tutorial = _gameData->Tutorial.Get();
+
+    for (auto i : *_filter) {
+        Controllable& control = _filter->Get1(i);
+        const float angle = _filter->Get2(i).Angle;  // as RotationSystem left it last frame
+
+        if (engine::Input::GetMouseButtonDown(0)) {
+            Arm(control, angle, pointer);
+            continue;
+        }
+        if (!engine::Input::GetMouseButton(0)) {
+            if (!_player->IsEmpty()) _player->GetEntity(0).Del<Shooting>();
+            if (tutorial) {
+                const double sinceStart = engine::Time::RealSinceStartup() - _gameData->StartTime;
+                tutorial->Show(sinceStart < tutorial->ShowInterval);
+            }
+            control.StartAngle = angle;
+            control.Diff = 0;
+            _startTouchPosition.reset();
+            continue;
+        }
+
+        if (tutorial) tutorial->Show(false);
+        if (!_startTouchPosition) {
+            Arm(control, angle, pointer);
+            continue;
+        }
+        const float drag = pointer.x - _startTouchPosition->x;
+        if (std::abs(drag) <= static_cast<float>(_configuration->ControlThreshold)) {
+            control.Diff = 0;
+        } else if (_gameData->CanRotate) {
+            control.Diff = Helper::SteeringOffset(drag, _configuration->ControlThreshold,
+                                                  static_cast<float>(engine::Input::ScreenSize().x),
+                                                  _configuration->RotationSensitivity, _gameData->InvertControl);
+        } else {
+            // A wall at the side: refuse, and anchor again from where finger and character are now.
+            Haptic::Do();
+            control.StartAngle = angle;
+            control.Diff = 0;
+            _startTouchPosition.reset();
+        }
+    }
+}
+
+void RotationSystem::Run() {
+    if (_gameData->State != States::Playing) return;
+    for (auto i : *_filter) {
+        const Controllable& control = _filter->Get1(i);
+        _filter->Get2(i).Angle = std::fmod(control.StartAngle + control.Diff, 360.0f);
+    }
+}
+
+void MovingSystem::Run() {
+    const float step = _configuration->Speed * engine::Time::Delta();
+    for (auto i : *_filter) _filter->Get2(i).Z += step;
+}
+
+}  // namespace game
