@@ -7,7 +7,7 @@
 //     "components": [ { "type": "Destroyable", "Health": 3 } ],
 //     "children": [ ... ] }
 // or an instance of a template with optional overrides of name, layer, active and the transform:
-//   { "template": "Coin", "position": [0, 3, 20] }
+//   { "template": "templates/Coin", "position": [0, 3, 20] }   (the asset name: path under the asset root)
 // A reference to an object or component is its path from a root object of the same file:
 // "Player/Model". A component reference names the object; its first component of the wanted type is
 // taken.
