@@ -9,7 +9,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/runtime.h"
+#include "game/core/cylinder_object.h"
 #include "game/motion/camera_rig.h"
+#include "game/motion/polar.h"
 #include "motion_fixture.h"
 
 namespace {
@@ -115,6 +118,112 @@ TEST(CameraSettingsAsset, ShippedPresetsLoadAndAnEmptyTableIsRefused) {
     EXPECT_EQ(fresh.MoveSpeed, 1);
     EXPECT_EQ(fresh.RotationSpeed, 1);
     EXPECT_FALSE(LoadSettings({{"type", "CameraSettings"}, {"Presets", nlohmann::json::array()}}, fresh).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A character lifted to radius 5 over a cylinder of radius 3, with the rig's camera under it at the
+// spawn pose of the preset.
+class CameraRigTest : public MotionTest {
+protected:
+    void SetUp() override {
+        MotionTest::SetUp();
+        settings.Presets = {{{0, 4, -6}, {20, 0, 0}}};
+        settings.MoveSpeed = 1;
+        settings.RotationSpeed = 1;
+        configuration.CameraSettings = &settings;
+        gameData.Radius = 3;
+        gameData.State = game::States::Playing;
+
+        engine::SceneObject& character = Object("Player");
+        game::Helper::SetFromPolar(character.GetTransform(), {90, 5, 0});
+        view = &character.AddComponent<game::PlayerView>();
+        gameData.Player = view;
+
+        engine::SceneObject& rig = Object("CameraStaff");
+        staff = &rig.AddComponent<game::CameraStaff>();
+        camera = &Object("MainCamera", {0, 0, 0}, &character.GetTransform()).GetTransform();
+        staff->CameraTransform = camera;
+        gameData.CameraStaff = staff;
+        Spawn(settings.Presets.front());
+    }
+
+    void Spawn(const game::CameraDesc& preset) {
+        gameData.Preset = &preset;
+        camera->SetLocalPositionAndRotation(preset.Offset, glm::quat(glm::radians(preset.Rotation)));
+    }
+    void Seconds(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / 0.02f + 0.5f); ++i) Frame(0.02f);
+    }
+
+    game::CameraSettings settings;
+    game::PlayerView* view = nullptr;
+    game::CameraStaff* staff = nullptr;
+    engine::Transform* camera = nullptr;
+};
+
+TEST_F(CameraRigTest, EasesToTheSurfaceRelativeTargetAtConstantSpeed) {
+    Build<game::CameraFixSystem>();
+    Seconds(1);
+    ExpectNear(camera->LocalPosition(), {0, 3, -6}, 1e-3f, "half way after one second");
+    Seconds(1);
+    ExpectNear(camera->LocalPosition(), {0, 2, -6}, 1e-4f, "there after two");
+    Seconds(1);
+    ExpectNear(camera->LocalPosition(), {0, 2, -6}, 1e-4f, "and stays");
+    // The angle was at the preset from the spawn on: nothing to turn.
+    ExpectNear(game::Helper::EulerDegrees(camera->LocalRotation()), {20, 0, 0}, 1e-3f, "rotation");
+}
+
+TEST_F(CameraRigTest, SettledCameraStaysStillWhateverWayThePresetWritesItsAngles) {
+    Build<game::CameraFixSystem>();
+    for (const glm::vec3 angles : {glm::vec3(-10, 0, 0), glm::vec3(0, 0, 0), glm::vec3(350, 0, 0), glm::vec3(15, -5, 0)}) {
+        settings.Presets = {{{0, 2, -6}, angles}};  // already at the height it wants
+        Spawn(settings.Presets.front());
+        const glm::quat before = camera->LocalRotation();
+        Seconds(2);
+        EXPECT_NEAR(std::abs(glm::dot(before, camera->LocalRotation())), 1, 1e-5f)
+            << "preset " << angles.x << ", " << angles.y << ", " << angles.z;
+    }
+}
+
+TEST_F(CameraRigTest, OutsidePlayingTheCameraKeepsItsPose) {
+    Build<game::CameraFixSystem>();
+    for (game::States state : {game::States::BeforeStart, game::States::FinalAnimation, game::States::Win, game::States::Lose}) {
+        gameData.State = state;
+        Seconds(1);
+        ExpectNear(camera->LocalPosition(), {0, 4, -6}, 0, game::NameOf(state));
+    }
+    // A rig or character gone mid-level is skipped, not followed.
+    gameData.State = game::States::Playing;
+    engine::Destroy(view->GetSceneObject());
+    engine::Runtime::Get().EndOfFrame();
+    Seconds(0.2f);
+}
+
+TEST_F(CameraRigTest, MarkedObjectsAndTheCharacterFollowTheirPolar) {
+    Build<game::PolarToPositionSystem, game::SyncToPlayerRotationSystem>();
+    ecs::Entity character = world.NewEntity();
+    character.Get<game::PlayerRef>().view = view;
+    character.Get<game::Polar>() = {0, 4, 30};
+
+    engine::Transform& marker = Object("Marker", {1, 1, 1}).GetTransform();
+    ecs::Entity marked = world.NewEntity();
+    marked.Get<game::TransformRef>().value = &marker;
+    marked.Get<game::SyncToPlayerRotation>();
+
+    gameData.State = game::States::Win;  // both run in every state
+    Frame();
+    ExpectNear(view->GetTransform().Position(), {4, 0, 30}, 1e-5f, "character placed from its Polar");
+    EXPECT_NEAR(std::abs(glm::dot(marker.Rotation(), view->GetTransform().Rotation())), 1, 1e-6f);
+    ExpectNear(marker.Position(), {1, 1, 1}, 0, "only the rotation is copied");
+
+    gameData.Player = nullptr;
+    const glm::quat kept = marker.Rotation();
+    character.Get<game::Polar>().Angle = 90;
+    Frame();
+    EXPECT_NEAR(std::abs(glm::dot(marker.Rotation(), kept)), 1, 1e-6f) << "no character: nothing to copy";
 }
 
 }  // namespace
