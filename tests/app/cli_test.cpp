@@ -47,6 +47,7 @@ protected:
             // Windowed runs draw through Mesa without any display server; no sound card is needed.
             setenv("SDL_VIDEODRIVER", videoDriver, 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("XDG_DATA_HOME", (_tmp / "xdg").c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(SPINSHOT_BINARY)};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -200,6 +201,14 @@ TEST_F(Cli, WindowThatCannotOpenSaysSoInOneLine) {
     const size_t at = r.Err.find("spinshot: cannot open the game window");
     ASSERT_NE(at, std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("--headless", at), std::string::npos);
+}
+
+TEST_F(Cli, DefaultDataFolderFollowsXdgAndIsCreated) {
+    fs::create_directories(_tmp / "assets");
+    const Result r = Run({"--headless", "--frames", "1", "--assets", (_tmp / "assets").string()}, false);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(_tmp / "xdg" / "spinshot" / "progress.db"));
+    EXPECT_TRUE(fs::exists(_tmp / "xdg" / "spinshot" / "spinshot.log"));
 }
 
 TEST_F(Cli, DataFolderThatIsAFileIsABadValue) {
