@@ -51,6 +51,8 @@ struct PhysicsModule::Impl {
     std::vector<Collider*> PendingColliders;
     std::vector<Rigidbody*> PendingBodies;
     uint64_t SyncedChangeCount = ~uint64_t{0};
+    int AddedSinceBalance = 0;  // objects put in the broadphase since its trees were last rebuilt
+    int BalanceIn = 0;          // steps until they are rebuilt, once a level's worth has come in
     glm::vec3 AppliedGravity{0.0f};
     std::vector<ContactPair> Touching;  // sorted, as of the last step
     std::vector<ContactPair> Scratch;

@@ -22,6 +22,8 @@ bool WalkTree(const btDbvt& tree, Enter&& enter, Leaf&& leaf) {
     for (;;) {
         if (enter(n->volume)) {
             if (n->isinternal()) {
+                // The second child is visited soon after the first in most walks; fetch it early.
+                __builtin_prefetch(n->childs[1]);
                 n = n->childs[0];
                 continue;
             }

@@ -312,6 +312,7 @@ void PhysicsModule::ResolvePending() {
             c._object->forceActivationState(c.IsTrigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
             const int group = static_cast<int>(1u << (static_cast<unsigned>(c.Layer()) & 31u));
             w.World.addCollisionObject(c._object.get(), group, -1);
+            ++w.AddedSinceBalance;
         }
     }
     w.PendingColliders.clear();
@@ -421,6 +422,15 @@ void PhysicsModule::FixedStep(float dt) {
     }
     Sync();
     w.World.stepSimulation(dt, 0, dt);
+    // Bullet inserts objects one by one and rebalances its trees a little each step; after a level
+    // load that leaves deep trees for a long while, and every query pays for the depth. Rebuild
+    // them once the newcomers have come to rest in the tree of resting objects (two steps).
+    const int leaves = w.Broadphase.m_sets[0].m_leaves + w.Broadphase.m_sets[1].m_leaves;
+    if (w.BalanceIn == 0 && w.AddedSinceBalance > 64 && w.AddedSinceBalance * 4 > leaves) w.BalanceIn = 3;
+    if (w.BalanceIn > 0 && --w.BalanceIn == 0) {
+        w.Broadphase.optimize();
+        w.AddedSinceBalance = 0;
+    }
 
     for (Rigidbody* b : w.Bodies) {
         if (!b->_inBullet || b->_appliedKinematic || !b->_body->isActive()) continue;
