@@ -42,13 +42,8 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterComponent<PlayerView>("PlayerView");
     // Components: motion
     TypeRegistry::RegisterComponent<CameraStaff>("CameraStaff");
-    // Components: ui
-    TypeRegistry::RegisterComponent<UI>("UI");
-    TypeRegistry::RegisterComponent<MenuScreen>("MenuScreen");
-    TypeRegistry::RegisterComponent<GameScreen>("GameScreen");
-    TypeRegistry::RegisterComponent<WinScreen>("WinScreen");
-    TypeRegistry::RegisterComponent<LoseScreen>("LoseScreen");
-    TypeRegistry::RegisterComponent<TutorialView>("TutorialView");
+    // Components: ui (the screen root, every screen and their widgets)
+    RegisterScreenTypes();
     // Components: finale
     TypeRegistry::RegisterComponent<FinalPlane>("FinalPlane");
     // Components: outside services

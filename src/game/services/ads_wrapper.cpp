@@ -13,6 +13,11 @@ void AdsWrapper::ShowInterstitial() { ++_interstitialShows; }
 void AdsWrapper::RequestInterstitial() { ++_interstitialRequests; }
 void AdsWrapper::ShowBanner() { ++_bannerShows; }
 
+engine::OneShot<bool> AdsWrapper::ShowRewarded(const std::string& placementId) {
+    engine::Log::Info("No rewarded video ({})", placementId);
+    return engine::OneShot<bool>::Just(false);
+}
+
 nlohmann::json AdsWrapper::ToJson() const {
     return {{"InitCount", _initCount},
             {"InterstitialShowRequests", _interstitialShows},

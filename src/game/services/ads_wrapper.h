@@ -6,11 +6,16 @@
 // This is the wrapper's stand-in: it keeps the wrapper's timing state at its start values and answers
 // every request at once without an ad (the ad-mediation back end and its pacing rules plug in here).
 #include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/rx/one_shot.h"
 
 namespace game {
 
 class AdsWrapper {
 public:
+    virtual ~AdsWrapper() = default;
+
     // Start values lie far in the past of their clocks, so the first interstitial and the first
     // request are never held back.
     float _lastInterstitialTime = -10000;        // real seconds since start-up
@@ -23,6 +28,12 @@ public:
     void ShowInterstitial();
     void RequestInterstitial();
     void ShowBanner();
+    // Whether a rewarded video can be shown now; the stand-in never has one.
+    virtual bool HasRewarded() const { return false; }
+    // A one-shot yes/no: true once the player earned the reward, false when no video could be shown.
+    // The stand-in answers false inside the subscribe call. Virtual so a test can answer for the ad
+    // service.
+    virtual engine::OneShot<bool> ShowRewarded(const std::string& placementId);
 
     // What the stand-in was asked to do, for dumps and tests.
     int InitCount() const { return _initCount; }

@@ -2,13 +2,36 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+#include <string_view>
+
+#include "engine/core/log.h"
+#include "engine/core/services.h"
+#include "game/core/game_data.h"
+#include "game/core/helper.h"
+#include "game/services/ads_wrapper.h"
 #include "game/services/progress.h"
+#include "game/ui/ui.h"
 
 namespace game {
 
 std::string CounterText(long long value) { return fmt::format("<sprite=0>{}", value); }
 
+void SetCounter(engine::Text& label, long long value) {
+    // "<sprite=0>" and the widest long long fit with room to spare.
+    char buffer[48];
+    const auto end = fmt::format_to_n(buffer, std::size(buffer), "<sprite=0>{}", value).out;
+    const std::string_view text(buffer, static_cast<size_t>(end - buffer));
+    if (label.Content != text) label.SetText(text);
+}
+
+void SetCounter(const engine::Ref<engine::Text>& label, long long value) {
+    if (engine::Text* text = label.Get()) SetCounter(*text, value);
+}
+
 void Screen::Show(bool state) { GetSceneObject().SetActive(state); }
+
+// ---- MenuScreen ----
 
 void MenuScreen::Reflect(engine::Reflector& r) {
     r("MoneyAmount", MoneyAmount);
@@ -17,14 +40,42 @@ void MenuScreen::Reflect(engine::Reflector& r) {
     r("SettingsButton", SettingsButton);
 }
 
+namespace {
+
+// The handlers look the root up when pressed rather than holding it, as the root is a service.
+void ShowFromRoot(Screen* (*pick)(UI&), const char* which) {
+    UI* ui = engine::Services::Get<UI>();
+    Screen* screen = ui ? pick(*ui) : nullptr;
+    if (!screen) {
+        engine::Log::Info("ui: no {} screen in this build", which);
+        return;
+    }
+    screen->Show(true);
+}
+
+}  // namespace
+
+void MenuScreen::Start() {
+    if (engine::Button* debug = DebugScreenButton.Get()) {
+        debug->GetSceneObject().SetActive(false);
+        debug->OnClick.AddListener(*this, [] { ShowFromRoot([](UI& ui) { return ui.DebugScreen.Get(); }, "tuning"); });
+    }
+    if (engine::Button* settings = SettingsButton.Get())
+        settings->OnClick.AddListener(*this, [] {
+            ShowFromRoot([](UI& ui) -> Screen* { return ui.SettingsScreen.Get(); }, "settings");
+        });
+    if (engine::Button* skins = SkinButton.Get())
+        skins->OnClick.AddListener(*this, [] { ShowFromRoot([](UI& ui) { return ui.SkinScreen.Get(); }, "skin"); });
+}
+
 void MenuScreen::Show(bool state) {
     Screen::Show(state);
     if (state) UpdateLabels();
 }
 
-void MenuScreen::UpdateLabels() {
-    if (MoneyAmount) MoneyAmount->SetText(CounterText(Progress::Money()));
-}
+void MenuScreen::UpdateLabels() { SetCounter(MoneyAmount, Progress::Money()); }
+
+// ---- GameScreen ----
 
 void GameScreen::Reflect(engine::Reflector& r) {
     r("Amount", Amount);
@@ -32,6 +83,8 @@ void GameScreen::Reflect(engine::Reflector& r) {
     r("ProgressRoot", ProgressRoot);
     r("KilledCubes", KilledCubes);
 }
+
+// ---- WinScreen ----
 
 void WinScreen::Reflect(engine::Reflector& r) {
     r("NormalRoot", NormalRoot);
@@ -43,7 +96,109 @@ void WinScreen::Reflect(engine::Reflector& r) {
     r("NoThanksButton", NoThanksButton);
 }
 
+void WinScreen::Start() {
+    if (engine::Button* next = NextButton.Get()) next->OnClick.AddListener(*this, [this] { NextLevel(); });
+    if (engine::Button* noThanks = NoThanksButton.Get()) noThanks->OnClick.AddListener(*this, [this] { NextLevel(); });
+    if (engine::Button* reward = DoubleCoinRewardButton.Get())
+        reward->OnClick.AddListener(*this, [this] { DoubleCoins(); });
+}
+
+void WinScreen::OnEnable() { _leaving = false; }
+
+void WinScreen::Show(bool state) {
+    Screen::Show(state);
+    if (state) {
+        _leaving = false;
+        // Shown again while a wait runs: the wait starts over, so the button never comes early.
+        StopRoutine("NoThanks");
+        StartRoutine(ShowNoThanks(), "NoThanks");
+    } else {
+        _reward.Dispose();
+    }
+}
+
+engine::Routine WinScreen::ShowNoThanks() {
+    if (NoThanksButton) NoThanksButton->GetSceneObject().SetActive(false);
+    co_await engine::Seconds{NoThanksDelay};
+    if (NoThanksButton) NoThanksButton->GetSceneObject().SetActive(true);
+}
+
+void WinScreen::NextLevel() {
+    if (_leaving) return;
+    _leaving = true;
+    _reward.Dispose();
+    Helper::LoadLevel(true);
+}
+
+void WinScreen::DoubleCoins() {
+    if (_leaving) return;
+    AdsWrapper* ads = engine::Services::Get<AdsWrapper>();
+    if (!ads) {
+        engine::Log::Error("WinScreen: no ads wrapper is registered");
+        return;
+    }
+    // A new request replaces one whose video was closed early: only the latest answer counts, so two
+    // videos can never grant twice.
+    _reward.Dispose();
+    _reward = ads->ShowRewarded("DoubleCoinReward")
+                  .Subscribe([this](bool granted) { OnDoubleCoinAnswer(granted); },
+                             [](const std::string& error) { engine::Log::Error("WinScreen: rewarded ad: {}", error); },
+                             [] {});
+    _reward.AddTo(*this);
+}
+
+void WinScreen::OnDoubleCoinAnswer(bool granted) {
+    if (!granted || _leaving) return;
+    _leaving = true;
+    GameData* gameData = engine::Services::Get<GameData>();
+    if (!gameData) {
+        engine::Log::Error("WinScreen: no GameData is registered; the reward adds nothing");
+    } else {
+        // Saturating: a balance near the top stays there instead of wrapping negative.
+        Progress::AddMoney(gameData->Money);
+    }
+    // No interstitial right after a rewarded ad.
+    Helper::LoadLevel(false);
+}
+
+// ---- LoseScreen ----
+
 void LoseScreen::Reflect(engine::Reflector& r) { r("RestartButton", RestartButton); }
+
+void LoseScreen::Start() {
+    if (engine::Button* restart = RestartButton.Get()) restart->OnClick.AddListener(*this, [this] { Restart(); });
+}
+
+void LoseScreen::OnEnable() { _leaving = false; }
+
+void LoseScreen::Restart() {
+    if (_leaving) return;
+    _leaving = true;
+    Helper::LoadLevel(true);
+}
+
+// ---- SettingsScreen ----
+
+void SettingsScreen::Reflect(engine::Reflector& r) {
+    r("InvertToggle", InvertToggle);
+    r("SoundsToggle", SoundsToggle);
+}
+
+void SettingsScreen::Start() {
+    if (SwitchToggle* invert = InvertToggle.Get())
+        invert->onValueChanged.AddListener(*this, [](bool value) { Progress::SetInvertControl(value); });
+    if (SwitchToggle* sounds = SoundsToggle.Get())
+        sounds->onValueChanged.AddListener(*this, [](bool value) { Progress::SetMusicOn(value); });
+}
+
+void SettingsScreen::Show(bool state) {
+    Screen::Show(state);
+    if (!state) return;
+    if (SwitchToggle* invert = InvertToggle.Get()) invert->isOn(Progress::InvertControl());
+    if (SwitchToggle* sounds = SoundsToggle.Get()) sounds->isOn(Progress::MusicOn());
+}
+
+// ---- TutorialView ----
 
 void TutorialView::Reflect(engine::Reflector& r) {
     r("Camera", Camera);

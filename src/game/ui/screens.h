@@ -1,20 +1,32 @@
 #pragma once
-// The screens seen during a run: the menu, the run overlay, the win and lose screens, and the first
-// level's tutorial overlay. A Screen is a panel shown by activating its scene object.
+// The screens seen during a run: the menu, the run overlay, the win, lose and settings screens, and
+// the first level's tutorial overlay. A Screen is a panel shown by activating its scene object.
 //
-// The state machine decides which screen is visible; the numbers on the run overlay are written by the
-// systems that change them.
+// Screens hold no game logic beyond their buttons: the state machine decides which screen is
+// visible, and the numbers on the run overlay are written by the systems that change them (through
+// SetCounter, which touches the label only when the number changed).
+//
+// Every screen hangs under the UI root, which lives for the whole process, so a screen's Start (where
+// its buttons are wired) runs once per process, the first time the screen is shown.
 #include <string>
 
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/render/components.h"
+#include "engine/routine/routine.h"
+#include "engine/rx/one_shot.h"
 #include "engine/ui/controls.h"
+#include "game/ui/switch_toggle.h"
 
 namespace game {
 
-// The count labels' text: the label's inline sprite 0 (an icon) followed by the number.
+// The count labels' text, "<sprite=0>{0}": the label's inline sprite 0 (an icon) followed by the
+// number.
 std::string CounterText(long long value);
+// Puts CounterText(value) on `label`, formatted on the stack and written only when the label shows
+// something else: a counter refreshed every frame allocates nothing.
+void SetCounter(engine::Text& label, long long value);
+void SetCounter(const engine::Ref<engine::Text>& label, long long value);
 
 class Screen : public engine::Behaviour {
 public:
@@ -32,6 +44,8 @@ public:
     engine::Ref<engine::Button> SettingsButton;
 
     void Reflect(engine::Reflector& r) override;
+    // Hides the tuning button and wires the buttons to the registered UI's screens.
+    void Start() override;
     // Shown, it also refreshes the coin label.
     void Show(bool state) override;
     // The stored coin balance on MoneyAmount.
@@ -42,14 +56,17 @@ class GameScreen final : public Screen {
 public:
     SPINSHOT_COMPONENT(GameScreen)
 
-    engine::Ref<engine::Text> Amount;              // coins of the run
-    engine::Ref<engine::UiImage> Multiplier;       // the best multiplier gate passed
+    engine::Ref<engine::Text> Amount;               // coins of the run
+    engine::Ref<engine::UiImage> Multiplier;        // the best multiplier gate passed
     engine::Ref<engine::SceneObject> ProgressRoot;  // hidden during the run
-    engine::Ref<engine::Text> KilledCubes;         // cubes shot down
+    engine::Ref<engine::Text> KilledCubes;          // cubes shot down
 
     void Reflect(engine::Reflector& r) override;
 };
 
+// Which group is shown, and the labels, are set by the state machine on Win: the double-coin group
+// on every third level. NextButton belongs to the normal group; DoubleCoinRewardButton,
+// DoubleCoinLabel and NoThanksButton to the double-coin group; CoinLabel shows the plain amount.
 class WinScreen final : public Screen {
 public:
     SPINSHOT_COMPONENT(WinScreen)
@@ -62,7 +79,30 @@ public:
     engine::Ref<engine::Text> CoinLabel;
     engine::Ref<engine::Button> NoThanksButton;
 
+    // Game seconds NoThanksButton stays hidden after the screen is shown.
+    static constexpr float NoThanksDelay = 3;
+
     void Reflect(engine::Reflector& r) override;
+    void Start() override;
+    void OnEnable() override;
+    // Shown, it hides NoThanksButton for NoThanksDelay game seconds. Hidden, it drops a rewarded
+    // request still waiting for its answer, so a late answer grants nothing on another level.
+    void Show(bool state) override;
+
+    // The button actions (public for keyboard shortcuts and tests).
+    // The next level, with an interstitial attempt. The stored level was already advanced on Win.
+    void NextLevel();
+    // A rewarded ad; once granted, the run's coins are added a second time and the next level loads
+    // without an interstitial. Refused, nothing happens and the player may press again.
+    void DoubleCoins();
+
+private:
+    engine::Routine ShowNoThanks();
+    void OnDoubleCoinAnswer(bool granted);
+    engine::Subscription _reward;
+    // Set once this showing has asked for a level: later presses, in the frames before the load
+    // lands, neither load again nor grant again.
+    bool _leaving = false;
 };
 
 class LoseScreen final : public Screen {
@@ -72,6 +112,28 @@ public:
     engine::Ref<engine::Button> RestartButton;
 
     void Reflect(engine::Reflector& r) override;
+    void Start() override;
+    void OnEnable() override;
+    // The same level again (the stored level did not change), with an interstitial attempt.
+    void Restart();
+
+private:
+    bool _leaving = false;  // as WinScreen's: one load per showing
+};
+
+class SettingsScreen final : public Screen {
+public:
+    SPINSHOT_COMPONENT(SettingsScreen)
+
+    engine::Ref<SwitchToggle> InvertToggle;
+    engine::Ref<SwitchToggle> SoundsToggle;
+
+    void Reflect(engine::Reflector& r) override;
+    // Each switch stores its value the moment it changes.
+    void Start() override;
+    // Shown, the switches take the stored values (and, as a switch always reports, write them back
+    // unchanged).
+    void Show(bool state) override;
 };
 
 // The first level's overlay, drawn by its own camera over the scene.

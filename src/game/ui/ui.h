@@ -1,8 +1,8 @@
 #pragma once
-// UI: the root of every screen. Made once from Configuration.UI by Helper::InitializeUi and kept for the
-// whole process.
-//
-// Stand-in root: it survives scene loads and answers ResetState; the screens hang under it.
+// UI: the root of every screen. Made once from Configuration.UI by Helper::InitializeUi, kept in the
+// service registry and alive for the whole process; the screens hang under it and are found through
+// its fields.
+#include "engine/audio/audio_module.h"
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "game/ui/screens.h"
@@ -15,19 +15,38 @@ public:
 
     engine::Ref<game::GameScreen> GameScreen;
     engine::Ref<game::LoseScreen> LoseScreen;
+    engine::Ref<game::SettingsScreen> SettingsScreen;
     engine::Ref<game::WinScreen> WinScreen;
     engine::Ref<game::MenuScreen> MenuScreen;
+    // The tuning, unlock-offer, skin, extra-cube-offer and prize-chest screens. Held as screens so the
+    // root can show and hide any of them; each names its own class once it exists.
+    engine::Ref<Screen> DebugScreen;
+    engine::Ref<Screen> UnlockScreen;
+    engine::Ref<Screen> SkinScreen;
+    engine::Ref<Screen> AdditionalCubeScreen;
+    engine::Ref<Screen> ThreePrizeScreen;
+    // The game's one-shot sounds play here, only while sound is on.
+    engine::Ref<engine::AudioSource> AudioSource;
 
     void Reflect(engine::Reflector& r) override;
 
+    // Survives every scene load from here on.
     void Start() override;
-    // Hides the run screens at the start of every level.
+    // At every level start: hides the lose, win, run, menu, settings, unlock and prize-chest screens,
+    // in that order, each through its own Show(false). The tuning, skin and extra-cube screens keep
+    // their state.
     void ResetState();
+    // Plays `clip` once on AudioSource when the stored sound switch is on.
+    void PlayOneShot(const engine::AudioClip* clip);
 
+    // Level starts seen, for tests and dumps.
     int ResetCount() const { return _resetCount; }
 
 private:
     int _resetCount = 0;
 };
+
+// Registers the screen types with the type registry (called by the game's type registration).
+void RegisterScreenTypes();
 
 }  // namespace game

@@ -1,0 +1,482 @@
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ecs/systems.h"
+#include "ecs/world.h"
+#include "engine/audio/audio_module.h"
+#include "game/core/helper.h"
+#include "game/core/state.h"
+#include "screens_fixture.h"
+
+namespace ui_test {
+namespace {
+
+using game::Progress;
+using game::States;
+
+// ---- counters ----
+
+TEST(CounterText, TheIconThenTheNumber) {
+    struct Case {
+        long long Value;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {0, "<sprite=0>0"},
+        {7, "<sprite=0>7"},
+        {14, "<sprite=0>14"},
+        {-3, "<sprite=0>-3"},
+        {INT_MAX, "<sprite=0>2147483647"},
+        {2LL * INT_MAX, "<sprite=0>4294967294"},  // a doubled balance at the top of the range
+        {LLONG_MIN, "<sprite=0>-9223372036854775808"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(game::CounterText(c.Value), c.Text);
+        engine::Text label;
+        label.Content = "stale";
+        game::SetCounter(label, c.Value);
+        EXPECT_EQ(label.Content, c.Text);
+    }
+}
+
+TEST(CounterText, AnUnchangedCountLeavesTheLabelAlone) {
+    engine::Text label;
+    game::SetCounter(label, 25);
+    const char* storage = label.Content.data();
+    const size_t capacity = label.Content.capacity();
+    for (int frame = 0; frame < 3; ++frame) game::SetCounter(label, 25);
+    EXPECT_EQ(label.Content.data(), storage);
+    EXPECT_EQ(label.Content.capacity(), capacity);
+    game::SetCounter(label, 30);
+    EXPECT_EQ(label.Content, "<sprite=0>30");
+    // An unset label reference is a designer's gap, not a crash.
+    game::SetCounter(engine::Ref<engine::Text>{}, 5);
+}
+
+// ---- the settings switch ----
+
+class SwitchToggleTest : public ScreensTest {};
+
+TEST_F(SwitchToggleTest, EverySetShowsThePictureAndReportsTheValue) {
+    struct Case {
+        bool Start;
+        bool Set;
+    };
+    const Case cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Start << " -> " << c.Set);
+        game::SwitchToggle& toggle = *Settings->SoundsToggle;
+        toggle.onValueChanged.RemoveAllListeners();
+        toggle.isOn(c.Start);
+        std::vector<bool> reported;
+        toggle.onValueChanged.AddListener([&](bool v) { reported.push_back(v); });
+        toggle.isOn(c.Set);
+        EXPECT_EQ(toggle.isOn(), c.Set);
+        EXPECT_EQ(toggle.Icon->Sprite.Picture, c.Set ? "on" : "off");
+        // Reported even when the value stayed the same.
+        EXPECT_EQ(reported, std::vector<bool>{c.Set});
+    }
+}
+
+TEST_F(SwitchToggleTest, ATapFlipsItAndADisabledSwitchIgnoresTaps) {
+    Settings->Show(true);
+    Frames(2);
+    game::SwitchToggle& toggle = *Settings->InvertToggle;
+    toggle.isOn(false);
+    const glm::vec2 centre = CentreOf(toggle);
+    struct Step {
+        bool Interactable;
+        bool After;
+    };
+    const Step steps[] = {{true, true}, {true, false}, {false, false}, {true, true}};
+    for (const Step& s : steps) {
+        toggle.Interactable = s.Interactable;
+        Tap(centre);
+        EXPECT_EQ(toggle.isOn(), s.After);
+        EXPECT_EQ(toggle.Icon->Sprite.Picture, s.After ? "on" : "off");
+    }
+}
+
+// ---- the root ----
+
+class RootTest : public ScreensTest {};
+
+TEST_F(RootTest, ResetHidesTheRunScreensAndKeepsTheOthers) {
+    std::vector<game::Screen*> all = {Lose, Win, Run, Menu, Settings, Root->UnlockScreen.Get(),
+                                      Root->ThreePrizeScreen.Get(), Root->DebugScreen.Get(), Root->SkinScreen.Get(),
+                                      Root->AdditionalCubeScreen.Get()};
+    for (game::Screen* s : all) s->GetSceneObject().SetActive(true);
+    Root->ResetState();
+    struct Case {
+        game::Screen* Screen;
+        bool Shown;
+    };
+    const Case cases[] = {
+        {Lose, false}, {Win, false}, {Run, false}, {Menu, false}, {Settings, false},
+        {Root->UnlockScreen.Get(), false}, {Root->ThreePrizeScreen.Get(), false},
+        // The tuning, skin and extra-cube screens keep their state across levels.
+        {Root->DebugScreen.Get(), true}, {Root->SkinScreen.Get(), true}, {Root->AdditionalCubeScreen.Get(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Screen->GetSceneObject().Name);
+        EXPECT_EQ(c.Screen->GetSceneObject().ActiveSelf(), c.Shown);
+    }
+}
+
+TEST_F(RootTest, TheRootSurvivesLevelLoads) {
+    Frames(1);
+    Progress::SetCurrentLevel(1);
+    game::Helper::LoadLevel(false);
+    Frames(2);
+    ASSERT_EQ(Loaded, std::vector<std::string>{"LevelB"});
+    EXPECT_TRUE(engine::Services::Get<game::UI>() == Root);
+    EXPECT_EQ(Root->GetSceneObject().GetScene(), &engine::Runtime::Get().PersistentScene());
+    EXPECT_TRUE(Root->MenuScreen);
+}
+
+TEST_F(RootTest, OneShotSoundsOnlyWithSoundOn) {
+    engine::AudioSource& source = Root->GetSceneObject().AddComponent<engine::AudioSource>();
+    Root->AudioSource = &source;
+    // Without an audio device nothing plays either way; what matters is that neither path fails and
+    // that a missing clip or source is quietly nothing.
+    for (bool on : {true, false}) {
+        Progress::SetMusicOn(on);
+        Root->PlayOneShot(nullptr);
+    }
+    Root->AudioSource = {};
+    Root->PlayOneShot(nullptr);
+}
+
+// ---- the menu ----
+
+class MenuTest : public ScreensTest {};
+
+TEST_F(MenuTest, TheCoinLabelShowsTheStoredBalanceEveryTime) {
+    const int balances[] = {0, 35, 70, INT_MAX};
+    for (int balance : balances) {
+        Progress::SetMoney(balance);
+        Menu->Show(true);
+        EXPECT_EQ(Menu->MoneyAmount->Content, game::CounterText(balance));
+        Menu->Show(false);
+    }
+}
+
+TEST_F(MenuTest, ButtonsOpenTheirScreensAndTheTuningButtonIsHidden) {
+    Menu->Show(true);
+    Frames(1);  // Start: the buttons are wired
+    EXPECT_FALSE(Shown(Menu->DebugScreenButton.Get()));
+    struct Case {
+        engine::Button* Button;
+        game::Screen* Opens;
+    };
+    const Case cases[] = {{Menu->SettingsButton.Get(), Settings}, {Menu->SkinButton.Get(), Root->SkinScreen.Get()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Button->GetSceneObject().Name);
+        c.Opens->GetSceneObject().SetActive(false);
+        Tap(CentreOf(*c.Button));
+        EXPECT_TRUE(c.Opens->GetSceneObject().ActiveSelf());
+        EXPECT_TRUE(Menu->GetSceneObject().ActiveSelf());
+        EXPECT_TRUE(engine::EventSystem::IsPointerOverControl());
+    }
+    // A screen that is not built yet: the button does nothing but log.
+    Root->SkinScreen = {};
+    Menu->SkinButton->Click();
+    EXPECT_TRUE(Loaded.empty());
+}
+
+// ---- screens by game state ----
+
+class StateScreensTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        engine::SceneObject& level = engine::Runtime::Get().ActiveScene().CreateObject("Level");
+        _sceneData = &level.AddComponent<game::SceneData>();
+        _systems = std::make_unique<ecs::Systems>(_world);
+        _systems->Add(std::make_unique<game::ChangeStateSystem>());
+        _systems->Inject(&Data).Inject(&Config).Inject(_sceneData).Inject(Root);
+        _systems->Init();
+    }
+    void TearDown() override {
+        _systems.reset();
+        _world.Destroy();
+        ScreensTest::TearDown();
+    }
+    void Enter(States state) {
+        _world.NewEntity().Get<game::ChangeStateEvent>().value = state;
+        _systems->Run();
+    }
+
+private:
+    ecs::World _world;
+    game::SceneData* _sceneData = nullptr;
+    std::unique_ptr<ecs::Systems> _systems;
+};
+
+TEST_F(StateScreensTest, EachStateShowsItsScreens) {
+    struct Case {
+        std::vector<States> Road;
+        bool Menu, Run, Win, Lose;
+    };
+    const Case cases[] = {
+        {{States::BeforeStart}, true, false, false, false},
+        {{States::BeforeStart, States::Playing}, false, true, false, false},
+        {{States::BeforeStart, States::Playing, States::FinalAnimation}, false, true, false, false},
+        {{States::BeforeStart, States::Playing, States::FinalAnimation, States::Win}, false, true, true, false},
+        {{States::BeforeStart, States::Playing, States::Lose}, false, true, false, true},
+        // Enemy contact during the finale: the lose screen comes on top of the win screen.
+        {{States::BeforeStart, States::Playing, States::FinalAnimation, States::Win, States::Lose}, false, true, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Road.back()));
+        Root->ResetState();
+        for (States s : c.Road) Enter(s);
+        EXPECT_EQ(Shown(Menu), c.Menu);
+        EXPECT_EQ(Shown(Run), c.Run);
+        EXPECT_EQ(Shown(Win), c.Win);
+        EXPECT_EQ(Shown(Lose), c.Lose);
+        EXPECT_FALSE(Shown(Settings));
+    }
+}
+
+TEST_F(StateScreensTest, WinShowsTheDoubleCoinGroupOnEveryThirdLevelWithBothLabels) {
+    struct Case {
+        int Level;
+        int Money;
+        bool Double;
+        const char* DoubleLabel;
+        const char* CoinLabel;
+    };
+    const Case cases[] = {
+        {0, 7, true, "<sprite=0>14", "<sprite=0>7"},
+        {1, 7, false, "<sprite=0>14", "<sprite=0>7"},
+        {2, 0, false, "<sprite=0>0", "<sprite=0>0"},
+        {3, 25, true, "<sprite=0>50", "<sprite=0>25"},
+        {4, 1, false, "<sprite=0>2", "<sprite=0>1"},
+        {5, 1, false, "<sprite=0>2", "<sprite=0>1"},
+        {6, 40, true, "<sprite=0>80", "<sprite=0>40"},
+        {9, INT_MAX, true, "<sprite=0>4294967294", "<sprite=0>2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Level);
+        Root->ResetState();
+        Progress::SetMoney(100);
+        Progress::SetCurrentLevel(c.Level);
+        Data.Level = c.Level;
+        Data.Money = c.Money;
+        Enter(States::Win);
+        EXPECT_EQ(Shown(Win), true);
+        EXPECT_EQ(Win->DoubleCoinsRoot->ActiveSelf(), c.Double);
+        EXPECT_EQ(Win->NormalRoot->ActiveSelf(), !c.Double);
+        EXPECT_EQ(Win->DoubleCoinLabel->Content, c.DoubleLabel);
+        EXPECT_EQ(Win->CoinLabel->Content, c.CoinLabel);
+        EXPECT_EQ(Progress::Money(), game::SaturatingAdd(100, c.Money));
+        EXPECT_EQ(Progress::CurrentLevel(), c.Level + 1);
+    }
+}
+
+// ---- win and lose buttons ----
+
+class LeaveTest : public ScreensTest {
+protected:
+    // The win screen as the state machine leaves it: stored balance already holding the run's coins,
+    // stored level advanced, the wanted group shown and the buttons wired.
+    void ShowWin(bool doubleOffer) {
+        Progress::SetMoney(107);
+        Progress::SetCurrentLevel(1);
+        Data.Money = 7;
+        Win->Show(true);
+        Win->DoubleCoinsRoot->SetActive(doubleOffer);
+        Win->NormalRoot->SetActive(!doubleOffer);
+        FramesFor(game::WinScreen::NoThanksDelay);
+    }
+};
+
+TEST_F(LeaveTest, WinButtonsLoadTheNextLevel) {
+    struct Case {
+        const char* Name;
+        bool DoubleOffer;
+        std::optional<bool> Answer;  // for the double-coin button
+        int Presses;                 // on consecutive frames, before the load lands
+        bool Loads;
+        int Interstitials;
+        int Money;
+    };
+    const Case cases[] = {
+        {"NextButton", false, {}, 1, true, 1, 107},
+        {"NextButton", false, {}, 3, true, 1, 107},
+        {"NoThanksButton", true, {}, 1, true, 1, 107},
+        {"DoubleCoinRewardButton", true, true, 1, true, 0, 114},
+        {"DoubleCoinRewardButton", true, true, 3, true, 0, 114},
+        // A refused ad grants nothing and loads nothing; the player may press again.
+        {"DoubleCoinRewardButton", true, false, 2, false, 0, 107},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Name << " x" << c.Presses);
+        Loaded.clear();
+        Ads.Placements.clear();
+        Ads.Answer = c.Answer;
+        ShowWin(c.DoubleOffer);
+        engine::Button* button = c.Name == std::string("NextButton")       ? Win->NextButton.Get()
+                                 : c.Name == std::string("NoThanksButton") ? Win->NoThanksButton.Get()
+                                                                           : Win->DoubleCoinRewardButton.Get();
+        const int interstitialsBefore = Ads.InterstitialShowRequests();
+        for (int i = 0; i < c.Presses; ++i) Tap(CentreOf(*button));
+        Frames(1);
+        EXPECT_EQ(Loaded, c.Loads ? std::vector<std::string>{"LevelB"} : std::vector<std::string>{});
+        EXPECT_EQ(Ads.InterstitialShowRequests() - interstitialsBefore, c.Interstitials);
+        EXPECT_EQ(Progress::Money(), c.Money);
+        if (c.Answer) {
+            // Once granted the screen is leaving: later presses ask for no more videos.
+            const size_t requests = *c.Answer ? 1 : static_cast<size_t>(c.Presses);
+            EXPECT_EQ(Ads.Placements, std::vector<std::string>(requests, "DoubleCoinReward"));
+        }
+        Root->ResetState();
+    }
+}
+
+TEST_F(LeaveTest, AGrantedDoubleThenNoThanksGrantsAndLoadsOnce) {
+    Ads.Answer = true;
+    ShowWin(true);
+    Win->DoubleCoins();
+    Win->NextLevel();
+    Frames(1);
+    EXPECT_EQ(Loaded, std::vector<std::string>{"LevelB"});
+    EXPECT_EQ(Ads.InterstitialShowRequests(), 0);
+    EXPECT_EQ(Progress::Money(), 114);
+}
+
+TEST_F(LeaveTest, OnlyTheLatestRewardedRequestCounts) {
+    ShowWin(true);
+    // The first video was closed early (no answer); the player asks again and earns the second.
+    Win->DoubleCoins();
+    Win->DoubleCoins();
+    ASSERT_EQ(Ads.Waiting.size(), 2u);
+    EXPECT_FALSE(Ads.Waiting[0].IsOpen());
+    Ads.Waiting[0].Value(true);
+    EXPECT_EQ(Progress::Money(), 107);
+    Ads.Waiting[1].Value(true);
+    Frames(1);
+    EXPECT_EQ(Progress::Money(), 114);
+    EXPECT_EQ(Loaded, std::vector<std::string>{"LevelB"});
+}
+
+TEST_F(LeaveTest, AnAnswerAfterTheScreenWasLeftGrantsNothing) {
+    ShowWin(true);
+    Win->DoubleCoins();
+    ASSERT_EQ(Ads.Waiting.size(), 1u);
+    Root->ResetState();  // the next level started
+    Ads.Waiting[0].Value(true);
+    Frames(1);
+    EXPECT_EQ(Progress::Money(), 107);
+    EXPECT_TRUE(Loaded.empty());
+}
+
+TEST_F(LeaveTest, NoThanksComesAfterThreeSecondsOfGameTime) {
+    Win->Show(true);
+    Win->DoubleCoinsRoot->SetActive(true);
+    Frames(1);
+    struct Step {
+        float Seconds;  // game time to let pass
+        bool Shown;
+    };
+    const Step steps[] = {{0.5f, false}, {2.0f, false}, {0.4f, false}, {0.2f, true}};
+    for (const Step& s : steps) {
+        FramesFor(s.Seconds, 0.05f);
+        EXPECT_EQ(Shown(Win->NoThanksButton.Get()), s.Shown) << engine::Time::GameTime();
+    }
+    // Shown again (a second Win): the wait starts over.
+    Win->Show(true);
+    Frames(1);
+    EXPECT_FALSE(Shown(Win->NoThanksButton.Get()));
+    FramesFor(2.5f, 0.05f);
+    EXPECT_FALSE(Shown(Win->NoThanksButton.Get()));
+    FramesFor(0.6f, 0.05f);
+    EXPECT_TRUE(Shown(Win->NoThanksButton.Get()));
+}
+
+TEST_F(LeaveTest, RestartReloadsTheSameLevelOnce) {
+    struct Case {
+        int StoredLevel;
+        const char* Scene;
+        int Presses;
+    };
+    const Case cases[] = {{0, "LevelA", 1}, {2, "LevelC", 1}, {2, "LevelC", 3}, {7, "LevelC", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.StoredLevel);
+        Loaded.clear();
+        Progress::SetCurrentLevel(c.StoredLevel);
+        Lose->Show(true);
+        Frames(1);
+        const int interstitialsBefore = Ads.InterstitialShowRequests();
+        for (int i = 0; i < c.Presses; ++i) Tap(CentreOf(*Lose->RestartButton));
+        Frames(1);
+        EXPECT_EQ(Loaded, std::vector<std::string>{c.Scene});
+        EXPECT_EQ(Ads.InterstitialShowRequests() - interstitialsBefore, 1);
+        EXPECT_EQ(Progress::CurrentLevel(), c.StoredLevel);
+        Root->ResetState();
+    }
+}
+
+// ---- settings ----
+
+class SettingsTest : public ScreensTest {};
+
+TEST_F(SettingsTest, ShowingTwiceKeepsTheStoredSettings) {
+    struct Case {
+        bool Invert, Music;
+    };
+    const Case cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Invert << c.Music);
+        Progress::SetInvertControl(c.Invert);
+        Progress::SetMusicOn(c.Music);
+        for (int show = 0; show < 2; ++show) {
+            Settings->Show(true);
+            Frames(1);
+            Settings->Show(false);
+            Frames(1);
+        }
+        Settings->Show(true);
+        EXPECT_EQ(Progress::InvertControl(), c.Invert);
+        EXPECT_EQ(Progress::MusicOn(), c.Music);
+        EXPECT_EQ(Settings->InvertToggle->isOn(), c.Invert);
+        EXPECT_EQ(Settings->SoundsToggle->isOn(), c.Music);
+        EXPECT_EQ(Settings->SoundsToggle->Icon->Sprite.Picture, c.Music ? "on" : "off");
+        EXPECT_EQ(engine::AudioListener::GetVolume(), c.Music ? 1.0f : 0.0f);
+        Settings->Show(false);
+    }
+}
+
+TEST_F(SettingsTest, ATapFlipsThePictureAndTheStoredValueAtOnce) {
+    Progress::SetInvertControl(false);
+    Progress::SetMusicOn(true);
+    Settings->Show(true);
+    Frames(2);
+    struct Case {
+        game::SwitchToggle* Switch;
+        bool Invert, Music;
+    };
+    const Case cases[] = {
+        {Settings->SoundsToggle.Get(), false, false},
+        {Settings->InvertToggle.Get(), true, false},
+        {Settings->SoundsToggle.Get(), true, true},
+        {Settings->InvertToggle.Get(), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Switch->GetSceneObject().Name);
+        Tap(CentreOf(*c.Switch));
+        EXPECT_EQ(Progress::InvertControl(), c.Invert);
+        EXPECT_EQ(Progress::MusicOn(), c.Music);
+        EXPECT_EQ(engine::AudioListener::GetVolume(), c.Music ? 1.0f : 0.0f);
+        const bool on = c.Switch == Settings->SoundsToggle.Get() ? c.Music : c.Invert;
+        EXPECT_EQ(c.Switch->Icon->Sprite.Picture, on ? "on" : "off");
+    }
+}
+
+}  // namespace
+}  // namespace ui_test
