@@ -3,66 +3,16 @@
 // on the same world in the same run. Our queries must not allocate: a counting operator new checks.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
 #include <glm/gtx/quaternion.hpp>
 
+#include "alloc_counter.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics_internal.h"
-
-// ---- counting global operator new ----
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* Allocate(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(align);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-}  // namespace
-
-// The replacements pair malloc with free; GCC's mismatch check sees only operator new and free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (void* p = AllocateAligned(size, align)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    if (void* p = AllocateAligned(size, align)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -139,14 +89,14 @@ struct BulletNearest final : btCollisionWorld::ClosestRayResultCallback {
 template <class Body>
 void Loop(benchmark::State& state, size_t cases, bool mustNotAllocate, Body&& body) {
     long hits = 0, queries = 0;
-    const auto before = g_allocations.load();
+    const auto before = bench::AllocationCount();
     size_t i = 0;
     for (auto _ : state) {
         hits += body(i);
         ++queries;
         i = (i + 1) % cases;
     }
-    const auto allocs = g_allocations.load() - before;
+    const auto allocs = bench::AllocationCount() - before;
     state.counters["hits/query"] = static_cast<double>(hits) / static_cast<double>(std::max(queries, 1L));
     state.counters["allocs/query"] = static_cast<double>(allocs) / static_cast<double>(std::max(queries, 1L));
     if (mustNotAllocate && allocs != 0) state.SkipWithError("a query allocated on the heap");
