@@ -9,7 +9,14 @@ namespace engine {
 void Sprite::Reflect(Reflector& r) {
     r("Picture", Picture);
     r("Rect", Rect);
-    if (r.IsLoading() && !Picture.empty()) {
+    r("Source", Source);
+    if (!r.IsLoading()) return;
+    if (const auto* copied = dynamic_cast<const ImageSource*>(Source)) {
+        Texture = copied->GetImage();
+        return;
+    }
+    Source = nullptr;
+    if (!Picture.empty()) {
         Texture = nullptr;
         if (!r.Context().Assets) return r.Error(r.Pointer() + "/Picture", "asset references are not allowed here");
         std::string error;
@@ -17,6 +24,7 @@ void Sprite::Reflect(Reflector& r) {
         auto* source = dynamic_cast<ImageSource*>(a);
         if (!source) return r.Error(r.Pointer() + "/Picture", error.empty() ? "no picture \"" + Picture + "\"" : error);
         Texture = source->GetImage();
+        Source = a;
     }
 }
 

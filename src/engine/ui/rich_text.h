@@ -25,6 +25,9 @@ struct Sprite {
     std::string Picture;
     glm::vec4 Rect{0};  // x, y, width, height in pixels of the picture; zero size: all of it
     const Image* Texture = nullptr;
+    // The asset Picture named, once resolved. Copies of a template carry it through their own asset
+    // table, where names mean nothing, so a copied sprite keeps its picture.
+    const Asset* Source = nullptr;
     void Reflect(Reflector& r);
     bool Valid() const { return Texture && Texture->Width > 0 && Texture->Height > 0; }
     glm::vec2 PixelSize() const;
