@@ -27,30 +27,13 @@
 #include "engine/input/sdl_source.h"
 #include "engine/store/key_value_store.h"
 
-#if __has_include("engine/render/render_module.h")
-#include "engine/render/render_module.h"
-#define SPINSHOT_HAS_RENDER 1
-#endif
-#if __has_include("engine/audio/audio_module.h")
-#include "engine/audio/audio_module.h"
-#define SPINSHOT_HAS_AUDIO 1
-#endif
-#if __has_include("engine/anim/anim_module.h")
 #include "engine/anim/anim_module.h"
-#define SPINSHOT_HAS_ANIM 1
-#endif
-#if __has_include("engine/rx/dispatch.h")
-#include "engine/rx/dispatch.h"
-#define SPINSHOT_HAS_RX 1
-#endif
-#if __has_include("engine/physics/physics_module.h")
+#include "engine/audio/audio_module.h"
 #include "engine/physics/physics_module.h"
-#define SPINSHOT_HAS_PHYSICS 1
-#endif
-#if __has_include("engine/ui/ui_module.h")
+#include "engine/render/render_module.h"
+#include "engine/rx/dispatch.h"
+#include "engine/ui/font.h"
 #include "engine/ui/ui_module.h"
-#define SPINSHOT_HAS_UI 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -60,28 +43,6 @@ template <class... A>
 int Fail(int code, fmt::format_string<A...> f, A&&... a) {
     std::fprintf(stderr, "spinshot: %s\n", fmt::format(f, std::forward<A>(a)...).c_str());
     return code;
-}
-
-// Modules come in the engine's usual forms: Install() (a process-wide module that adds itself),
-// Create() returning a unique_ptr, or a default constructor. Module is what still needs adding.
-template <class M>
-struct ModuleHolder {
-    std::unique_ptr<M> Owned;
-    engine::RuntimeModule* Module = nullptr;
-};
-template <class M>
-ModuleHolder<M> MakeModule() {
-    ModuleHolder<M> h;
-    if constexpr (requires { M::Install(); }) {
-        M::Install();
-    } else if constexpr (requires { M::Create(); }) {
-        h.Owned = M::Create();
-        h.Module = h.Owned.get();
-    } else if constexpr (std::is_default_constructible_v<M>) {
-        h.Owned = std::make_unique<M>();
-        h.Module = h.Owned.get();
-    }
-    return h;
 }
 
 fs::path DefaultDataDir() {
@@ -167,7 +128,6 @@ int Run(const app::LaunchOptions& o) {
     runtime.AddModule(&input);
     // The window first: if it cannot open, nothing else has been started for nothing. Its only
     // hook is Draw, so its place in the list does not change the frame order.
-#ifdef SPINSHOT_HAS_RENDER
     std::unique_ptr<engine::RenderModule> render;
     if (!o.Headless) {
         engine::RenderOptions ro;
@@ -183,27 +143,15 @@ int Run(const app::LaunchOptions& o) {
         }
         input.AddSource(std::make_unique<engine::SdlInputSource>(render->Window()));
     }
-#else
-    if (!o.Headless) return Fail(1, "this build has no window; run with --headless");
-#endif
-#ifdef SPINSHOT_HAS_PHYSICS
-    auto physics = MakeModule<engine::PhysicsModule>();
-    if (physics.Module) runtime.AddModule(physics.Module);
-#endif
-#ifdef SPINSHOT_HAS_ANIM
+    engine::PhysicsModule physics;
+    runtime.AddModule(&physics);
+    // Tweens and the camera brain move things before the UI lays out and draws over them.
     engine::AnimModule::Install();
-#endif
-#ifdef SPINSHOT_HAS_RX
     engine::RxModule::Install();
-#endif
-#ifdef SPINSHOT_HAS_AUDIO
     std::unique_ptr<engine::AudioModule> audio = engine::AudioModule::Create(o.Headless);
     if (audio) runtime.AddModule(audio.get());
-#endif
-#ifdef SPINSHOT_HAS_UI
-    auto ui = MakeModule<engine::UiModule>();
-    if (ui.Module) runtime.AddModule(ui.Module);
-#endif
+    engine::Font::SetDirectory((fs::path(o.AssetsDir) / "fonts").string());
+    engine::UiModule::Install();
     if (script) input.AddSource(std::move(script));
 
     const bool hasBoot = assets.HasScene("Boot");
@@ -229,10 +177,8 @@ int Run(const app::LaunchOptions& o) {
     }
 
     int code = 0;
-#ifdef SPINSHOT_HAS_RENDER
     if (render && !o.Screenshot.empty() && !render->Screenshot(o.Screenshot))
         code = Fail(1, "cannot write the screenshot {}", o.Screenshot);
-#endif
     if (!o.Dump.empty()) {
         std::string error;
         if (!WriteDump(o.Dump, error)) code = Fail(1, "{}", error);
