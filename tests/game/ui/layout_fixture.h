@@ -1,0 +1,89 @@
+#pragma once
+// The UI's own designer files (templates/ui, pictures/ui, ui), copied apart from the rest of the
+// game's assets and loaded, and the screen root made from its template as the game makes it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/assets/asset_database.h"
+#include "engine/audio/audio_module.h"
+#include "engine/core/object_tree.h"
+#include "engine/core/runtime.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/render_module.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/ui_module.h"
+#include "game/game_types.h"
+#include "game/ui/ui.h"
+
+namespace ui_test {
+
+namespace fs = std::filesystem;
+
+class LayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::RegisterRenderTypes();
+        engine::RegisterAudioTypes();
+        engine::RegisterUiTypes();
+        game::RegisterGameTypes();
+        engine::Runtime::Get().Reset();
+        engine::Services::Clear();
+        engine::Time::Reset();
+        engine::EventSystem::Reset();
+        engine::KeyValueStore::Default().DeleteAll();
+        engine::Canvas::SafeAreaInsets = glm::vec4(0);
+        engine::Input::Current().Reset();
+        engine::Input::Current().SetScreenSize({1080, 1920});
+        engine::UiModule::Install();
+
+        _root = fs::temp_directory_path() / ("spinshot_ui_layout_" + std::to_string(::getpid()));
+        fs::remove_all(_root);
+        const fs::path assets = SPINSHOT_ASSETS_DIR;
+        for (const char* dir : {"templates/ui", "pictures/ui", "ui"}) {
+            fs::create_directories(_root / dir);
+            fs::copy(assets / dir, _root / dir, fs::copy_options::recursive);
+        }
+        engine::Font::SetDirectory((assets / "fonts").string());
+        ASSERT_TRUE(engine::AssetDatabase::Get().LoadAll(_root))
+            << ::testing::PrintToString(engine::AssetDatabase::Get().Errors());
+        engine::Template* t = engine::AssetDatabase::Get().FindTemplate("templates/ui/UI");
+        ASSERT_TRUE(t && t->Root);
+        Root = engine::Instantiate(*t->Root).GetComponent<game::UI>();
+        ASSERT_NE(Root, nullptr);
+        engine::Services::Set<game::UI>(Root);
+    }
+    void TearDown() override {
+        engine::EventSystem::Reset();
+        engine::Runtime::Get().Reset();
+        engine::Services::Clear();
+        engine::AssetDatabase::Get().Clear();
+        engine::KeyValueStore::Default().DeleteAll();
+        engine::Input::Current().Reset();
+        fs::remove_all(_root);
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine::Input::Current().NextFrame();
+            engine::Runtime::Get().Frame(1.0f / 60);
+        }
+    }
+    // Hovers the mouse at a point of the reference canvas and answers whether a control is under it.
+    static bool OverControl(glm::vec2 canvasPoint) {
+        engine::Input::Current().NextFrame();
+        engine::Input::Current().Hover(canvasPoint);
+        engine::Runtime::Get().Frame(1.0f / 60);
+        return engine::EventSystem::IsPointerOverControl();
+    }
+
+    game::UI* Root = nullptr;
+
+private:
+    fs::path _root;
+};
+
+}  // namespace ui_test
