@@ -1,6 +1,8 @@
 #include "game/ui/ui.h"
 
+#include "engine/core/dump.h"
 #include "engine/core/runtime.h"
+#include "engine/core/services.h"
 #include "game/services/progress.h"
 #include "game/ui/widgets.h"
 
@@ -42,7 +44,48 @@ void UI::PlayOneShot(const engine::AudioClip* clip) {
     source->PlayOneShot(clip);
 }
 
+namespace {
+
+nlohmann::json Shown(const engine::Component* c) {
+    return c ? nlohmann::json(c->GetSceneObject().ActiveSelf()) : nlohmann::json();
+}
+nlohmann::json Shown(const engine::SceneObject* o) { return o ? nlohmann::json(o->ActiveSelf()) : nlohmann::json(); }
+nlohmann::json Label(const engine::Ref<engine::Text>& t) { return t ? nlohmann::json(t->Content) : nlohmann::json(); }
+
+}  // namespace
+
+nlohmann::json DumpScreens() {
+    const UI* ui = engine::Services::Get<UI>();
+    if (!ui) return nullptr;
+    nlohmann::json j = nlohmann::json::object();
+    if (const game::MenuScreen* menu = ui->MenuScreen.Get())
+        j["MenuScreen"] = {{"Shown", Shown(menu)}, {"MoneyAmount", Label(menu->MoneyAmount)}};
+    if (const game::GameScreen* run = ui->GameScreen.Get())
+        j["GameScreen"] = {{"Shown", Shown(run)}, {"Amount", Label(run->Amount)}, {"KilledCubes", Label(run->KilledCubes)}};
+    if (const game::WinScreen* win = ui->WinScreen.Get())
+        j["WinScreen"] = {{"Shown", Shown(win)},
+                          {"NormalRoot", Shown(win->NormalRoot.Get())},
+                          {"DoubleCoinsRoot", Shown(win->DoubleCoinsRoot.Get())},
+                          {"CoinLabel", Label(win->CoinLabel)},
+                          {"DoubleCoinLabel", Label(win->DoubleCoinLabel)},
+                          {"NoThanksButton", Shown(win->NoThanksButton.Get())}};
+    if (const game::LoseScreen* lose = ui->LoseScreen.Get()) j["LoseScreen"] = {{"Shown", Shown(lose)}};
+    if (const game::SettingsScreen* settings = ui->SettingsScreen.Get()) {
+        const SwitchToggle* invert = settings->InvertToggle.Get();
+        const SwitchToggle* sounds = settings->SoundsToggle.Get();
+        j["SettingsScreen"] = {{"Shown", Shown(settings)},
+                               {"InvertToggle", invert ? nlohmann::json(invert->isOn()) : nlohmann::json()},
+                               {"SoundsToggle", sounds ? nlohmann::json(sounds->isOn()) : nlohmann::json()}};
+    }
+    for (const auto& [name, screen] : {std::pair{"DebugScreen", &ui->DebugScreen}, {"UnlockScreen", &ui->UnlockScreen},
+                                       {"SkinScreen", &ui->SkinScreen}, {"AdditionalCubeScreen", &ui->AdditionalCubeScreen},
+                                       {"ThreePrizeScreen", &ui->ThreePrizeScreen}})
+        if (screen->IsSet()) j[name] = {{"Shown", Shown(screen->Get())}};
+    return j;
+}
+
 void RegisterScreenTypes() {
+    engine::Dump::Register("Screens", DumpScreens);
     using engine::TypeRegistry;
     TypeRegistry::RegisterComponent<UI>("UI");
     TypeRegistry::RegisterComponent<game::MenuScreen>("MenuScreen");

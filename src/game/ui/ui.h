@@ -2,6 +2,8 @@
 // UI: the root of every screen. Made once from Configuration.UI by Helper::InitializeUi, kept in the
 // service registry and alive for the whole process; the screens hang under it and are found through
 // its fields.
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/audio_module.h"
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
@@ -46,7 +48,9 @@ private:
     int _resetCount = 0;
 };
 
-// Registers the screen types with the type registry (called by the game's type registration).
+// Registers the screen types with the type registry (called by the game's type registration), and
+// the "Screens" dump section: which screens are shown and what their labels say.
 void RegisterScreenTypes();
+nlohmann::json DumpScreens();
 
 }  // namespace game

@@ -240,6 +240,12 @@ TEST_F(StateScreensTest, EachStateShowsItsScreens) {
         EXPECT_EQ(Shown(Win), c.Win);
         EXPECT_EQ(Shown(Lose), c.Lose);
         EXPECT_FALSE(Shown(Settings));
+        // The end-of-run dump says the same.
+        const nlohmann::json dump = game::DumpScreens();
+        EXPECT_EQ(dump["MenuScreen"]["Shown"], c.Menu);
+        EXPECT_EQ(dump["GameScreen"]["Shown"], c.Run);
+        EXPECT_EQ(dump["WinScreen"]["Shown"], c.Win);
+        EXPECT_EQ(dump["LoseScreen"]["Shown"], c.Lose);
     }
 }
 
@@ -274,6 +280,9 @@ TEST_F(StateScreensTest, WinShowsTheDoubleCoinGroupOnEveryThirdLevelWithBothLabe
         EXPECT_EQ(Win->NormalRoot->ActiveSelf(), !c.Double);
         EXPECT_EQ(Win->DoubleCoinLabel->Content, c.DoubleLabel);
         EXPECT_EQ(Win->CoinLabel->Content, c.CoinLabel);
+        const nlohmann::json dump = game::DumpScreens()["WinScreen"];
+        EXPECT_EQ(dump["DoubleCoinsRoot"], c.Double);
+        EXPECT_EQ(dump["DoubleCoinLabel"], c.DoubleLabel);
         EXPECT_EQ(Progress::Money(), game::SaturatingAdd(100, c.Money));
         EXPECT_EQ(Progress::CurrentLevel(), c.Level + 1);
     }
