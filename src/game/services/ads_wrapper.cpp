@@ -13,8 +13,8 @@ void AdsWrapper::ShowInterstitial() { ++_interstitialShows; }
 void AdsWrapper::RequestInterstitial() { ++_interstitialRequests; }
 void AdsWrapper::ShowBanner() { ++_bannerShows; }
 
-engine::OneShot<bool> AdsWrapper::ShowRewarded(const std::string& placementId) {
-    engine::Log::Info("No rewarded video ({})", placementId);
+engine::OneShot<bool> AdsWrapper::ShowRewarded(const std::string& /*placementId*/) {
+    engine::Log::Info("No rewarded video");
     return engine::OneShot<bool>::Just(false);
 }
 

@@ -3,7 +3,6 @@
 #include "engine/core/dump.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
-#include "game/services/progress.h"
 #include "game/ui/widgets.h"
 
 namespace game {
@@ -40,7 +39,11 @@ void UI::ResetState() {
 
 void UI::PlayOneShot(const engine::AudioClip* clip) {
     engine::AudioSource* source = AudioSource.Get();
-    if (!source || !clip || !Progress::MusicOn()) return;
+    if (!source || !clip) return;
+    // The stored sound switch sets the global volume (1 on, 0 off) whenever it is written and at
+    // every level start, so the volume answers for it without a store read on every pickup; it is
+    // also 0 while a full-screen ad plays, when nothing should sound either.
+    if (engine::AudioListener::GetVolume() <= 0) return;
     source->PlayOneShot(clip);
 }
 

@@ -38,7 +38,7 @@ public:
     // in that order, each through its own Show(false). The tuning, skin and extra-cube screens keep
     // their state.
     void ResetState();
-    // Plays `clip` once on AudioSource when the stored sound switch is on.
+    // Plays `clip` once on AudioSource while sound is on (the stored switch, through the global volume).
     void PlayOneShot(const engine::AudioClip* clip);
 
     // Level starts seen, for tests and dumps.

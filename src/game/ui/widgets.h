@@ -36,8 +36,8 @@ public:
     void OnEnable() override;
 };
 
-// Breathes (scale) and sways (offset) the object's layout on real time, so hints keep moving
-// whatever the game clock does.
+// Breathes (scale, about the pivot, so labels grow with their box) and sways (layout offset) on real
+// time, so hints keep moving whatever the game clock does.
 class HintMotion final : public engine::Behaviour {
 public:
     SPINSHOT_COMPONENT(HintMotion)

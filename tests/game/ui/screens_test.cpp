@@ -5,6 +5,7 @@
 
 #include "ecs/systems.h"
 #include "ecs/world.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_module.h"
 #include "game/core/helper.h"
 #include "game/core/state.h"
@@ -138,16 +139,27 @@ TEST_F(RootTest, TheRootSurvivesLevelLoads) {
 }
 
 TEST_F(RootTest, OneShotSoundsOnlyWithSoundOn) {
+    auto audio = engine::AudioModule::Create(/*headless=*/true);
+    engine::AudioClip clip;
     engine::AudioSource& source = Root->GetSceneObject().AddComponent<engine::AudioSource>();
     Root->AudioSource = &source;
-    // Without an audio device nothing plays either way; what matters is that neither path fails and
-    // that a missing clip or source is quietly nothing.
-    for (bool on : {true, false}) {
-        Progress::SetMusicOn(on);
-        Root->PlayOneShot(nullptr);
+    struct Case {
+        bool SoundOn;
+        bool HasSource;
+        bool HasClip;
+        int Shots;
+    };
+    const Case cases[] = {
+        {true, true, true, 1}, {false, true, true, 0}, {true, true, false, 0}, {true, false, true, 0}, {true, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.SoundOn << c.HasSource << c.HasClip);
+        Progress::SetMusicOn(c.SoundOn);
+        Root->AudioSource = c.HasSource ? &source : nullptr;
+        const uint64_t before = audio->ShotCount();
+        Root->PlayOneShot(c.HasClip ? &clip : nullptr);
+        EXPECT_EQ(audio->ShotCount() - before, static_cast<uint64_t>(c.Shots));
     }
-    Root->AudioSource = {};
-    Root->PlayOneShot(nullptr);
 }
 
 // ---- the menu ----
