@@ -10,6 +10,7 @@
 #include "game/core/scene_data.h"
 #include "game/finale/final_plane.h"
 #include "game/motion/camera_rig.h"
+#include "game/presentation/character_animation.h"
 #include "game/ui/ui.h"
 #include "sdk/game_analytics.h"
 #include "sdk/service_settings.h"
@@ -40,6 +41,8 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterComponent<SyncToPlayer>("SyncToPlayer");
     TypeRegistry::RegisterComponent<AnimationData>("AnimationData");
     TypeRegistry::RegisterComponent<PlayerView>("PlayerView");
+    // Components: presentation
+    TypeRegistry::RegisterComponent<AnimatorAnimationData>("AnimatorAnimationData");
     // Components: motion
     TypeRegistry::RegisterComponent<CameraStaff>("CameraStaff");
     // Components: ui (the screen root, every screen and their widgets)
