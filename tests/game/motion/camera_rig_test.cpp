@@ -179,12 +179,15 @@ TEST_F(CameraRigTest, EasesToTheSurfaceRelativeTargetAtConstantSpeed) {
 TEST_F(CameraRigTest, SettledCameraStaysStillWhateverWayThePresetWritesItsAngles) {
     Build<game::CameraFixSystem>();
     for (const glm::vec3 angles : {glm::vec3(-10, 0, 0), glm::vec3(0, 0, 0), glm::vec3(350, 0, 0), glm::vec3(15, -5, 0)}) {
-        settings.Presets = {{{0, 2, -6}, angles}};  // already at the height it wants
+        settings.Presets = {{{0, 4, -6}, angles}};
         Spawn(settings.Presets.front());
+        // Already where the preset wants it: two units lower, as the character stands two above the surface.
+        camera->SetLocalPosition({0, 2, -6});
         const glm::quat before = camera->LocalRotation();
         Seconds(2);
         EXPECT_NEAR(std::abs(glm::dot(before, camera->LocalRotation())), 1, 1e-5f)
             << "preset " << angles.x << ", " << angles.y << ", " << angles.z;
+        ExpectNear(camera->LocalPosition(), {0, 2, -6}, 1e-5f, "settled position");
     }
 }
 
