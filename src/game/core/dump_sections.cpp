@@ -3,10 +3,13 @@
 #include "ecs/world.h"
 #include "engine/core/dump.h"
 #include "engine/core/runtime.h"
+#include "engine/anim/clip.h"
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
 #include "game/core/boot.h"
+#include "game/core/components.h"
 #include "game/core/configuration.h"
+#include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
 #include "game/services/ads_wrapper.h"
@@ -45,6 +48,29 @@ nlohmann::json StoredList(const CollectionState& list) {
 nlohmann::json DumpGameData() {
     const GameData* data = engine::Services::Get<GameData>();
     return data ? ToJson(*data) : nlohmann::json();
+}
+
+// The character as the run left it: where it is on the cylinder, what it may still do, and the state
+// its animator shows.
+nlohmann::json DumpPlayer() {
+    const GameData* data = engine::Services::Get<GameData>();
+    const PlayerView* view = data ? data->Player.Get() : nullptr;
+    if (!view) return nullptr;
+    nlohmann::json j = nlohmann::json::object();
+    const ecs::Entity& e = view->Entity;
+    if (!e.IsNull() && e.IsAlive()) {
+        if (e.Has<Polar>()) {
+            const Polar& p = e.Get<Polar>();
+            j["Polar"] = {{"Angle", p.Angle}, {"Radius", p.Radius}, {"Z", p.Z}};
+        }
+        j["Moving"] = e.Has<Moving>();
+        j["Controllable"] = e.Has<Controllable>();
+        j["Shooting"] = e.Has<Shooting>();
+    }
+    const engine::SceneObject* skin = view->Skin.Get();
+    const engine::Animator* animator = skin ? skin->GetComponent<engine::Animator>() : nullptr;
+    j["Animation"] = animator ? nlohmann::json(animator->CurrentStateName()) : nlohmann::json();
+    return j;
 }
 
 nlohmann::json DumpProgress() {
@@ -90,6 +116,7 @@ nlohmann::json DumpServices() {
 
 void RegisterDumpSections() {
     engine::Dump::Register("GameData", DumpGameData);
+    engine::Dump::Register("Player", DumpPlayer);
     engine::Dump::Register("Progress", DumpProgress);
     engine::Dump::Register("Services", DumpServices);
 }
