@@ -1,6 +1,7 @@
 // Whole runs of the first level from the shipped assets, played headless by input scripts as a
 // player's finger would play them: one that runs into a wall and one that steers to the finish.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -87,10 +87,11 @@ protected:
     nlohmann::json Play(const char* script, int frames) {
         const fs::path dump = _dir / "dump.json";
         const std::string command = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \"" SPINSHOT_BINARY
-                                    "\" --headless --seed 1 --dt 0.0166667 --frames " + std::to_string(frames) +
-                                    " --script \"" + (kScripts / script).string() + "\" --assets \"" + kAssets.string() +
-                                    "\" --data-dir \"" + _dir.string() + "\" --dump \"" + dump.string() + "\" > \"" +
-                                    (_dir / "out.txt").string() + "\" 2>&1";
+                                    "\" --headless --seed 1 --dt 0.0166667 --frames " +
+                                    std::to_string(frames) + " --script \"" + (kScripts / script).string() +
+                                    "\" --assets \"" + kAssets.string() + "\" --data-dir \"" + _dir.string() +
+                                    "\" --dump \"" + dump.string() + "\" > \"" + (_dir / "out.txt").string() +
+                                    "\" 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << Log();
         nlohmann::json j = ReadJson(dump);
         EXPECT_TRUE(j.is_object()) << "no dump written\n" << Log();
@@ -130,7 +131,7 @@ TEST_F(RunEndToEnd, RunningIntoTheFirstWallLosesTheRunAndShowsTheLoseScreen) {
     EXPECT_GT(AngleBetween(angle, 90), 5) << "the drag to the right turned the character";
     bool facingAWall = false;
     for (const Wall& w : LevelWalls()) {
-        const float ahead = w.Z - z;                                    // wall centre ahead of the feet
+        const float ahead = w.Z - z;                                                    // wall centre ahead of the feet
         const float aside = std::abs(AngleBetween(angle, w.Angle)) / 57.29578f * 3.5f;  // at the chest
         if (ahead > 0 && ahead < 1.2f && aside < w.HalfWidth + 0.4f) facingAWall = true;
     }

@@ -19,8 +19,8 @@ public:
     SPINSHOT_COMPONENT(AnimatorAnimationData)
 
     engine::Ref<engine::Animator> Animator;
-    std::string SurfBool;      // bool: riding on cubes
-    std::string RunningBool;   // bool: running
+    std::string SurfBool;     // bool: riding on cubes
+    std::string RunningBool;  // bool: running
     std::string WinTrigger;
     std::string DeathTrigger;
     std::string JumpTrigger;

@@ -1,5 +1,7 @@
 // The animator driver of a character: the five operations reach the animator's parameters by the
 // names set on the template, and a jump lands by itself.
+#include "game/presentation/character_animation.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,6 @@
 #include "engine/anim/clip.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
-#include "game/presentation/character_animation.h"
 
 namespace game {
 namespace {
@@ -23,8 +24,12 @@ protected:
         using T = engine::AnimatorParameterType;
         // Deliberately unlike the parameter names of the shipped runner: the driver must use the
         // names it is given.
-        for (auto [name, type] : {std::pair{"OnCubes", T::Bool}, {"Go", T::Bool}, {"Yay", T::Trigger},
-                                  {"Oof", T::Trigger}, {"Hop", T::Trigger}, {"Down", T::Trigger}})
+        for (auto [name, type] : {std::pair{"OnCubes", T::Bool},
+                                  {"Go", T::Bool},
+                                  {"Yay", T::Trigger},
+                                  {"Oof", T::Trigger},
+                                  {"Hop", T::Trigger},
+                                  {"Down", T::Trigger}})
             _controller.Parameters.push_back({name, type, 0});
         _controller.States.push_back({"Pose", nullptr, 1});
         engine::SceneObject& skin = engine::Runtime::Get().ActiveScene().CreateObject("Skin");
@@ -58,12 +63,21 @@ TEST_F(AnimatorDriverTest, EachOperationSetsTheParameterNamedOnTheTemplate) {
         std::function<bool(const engine::Animator&)> Expect;
     };
     const Case cases[] = {
-        {"running", [](auto& d) { d.SetRunning(true); }, [](auto& a) { return a.GetBool("Go") && !a.GetBool("OnCubes"); }},
-        {"running stops", [](auto& d) { d.SetRunning(true); d.SetRunning(false); }, [](auto& a) { return !a.GetBool("Go"); }},
-        {"on cubes", [](auto& d) { d.SetHasTaken(true); }, [](auto& a) { return a.GetBool("OnCubes") && !a.GetBool("Go"); }},
+        {"running", [](auto& d) { d.SetRunning(true); },
+         [](auto& a) { return a.GetBool("Go") && !a.GetBool("OnCubes"); }},
+        {"running stops",
+         [](auto& d) {
+             d.SetRunning(true);
+             d.SetRunning(false);
+         },
+         [](auto& a) { return !a.GetBool("Go"); }},
+        {"on cubes", [](auto& d) { d.SetHasTaken(true); },
+         [](auto& a) { return a.GetBool("OnCubes") && !a.GetBool("Go"); }},
         {"win", [](auto& d) { d.PlayWin(); }, [](auto& a) { return a.IsTriggerSet("Yay") && !a.IsTriggerSet("Oof"); }},
-        {"death", [](auto& d) { d.PlayDeath(); }, [](auto& a) { return a.IsTriggerSet("Oof") && !a.IsTriggerSet("Yay"); }},
-        {"jump", [](auto& d) { d.PlayJump(2); }, [](auto& a) { return a.IsTriggerSet("Hop") && !a.IsTriggerSet("Down"); }},
+        {"death", [](auto& d) { d.PlayDeath(); },
+         [](auto& a) { return a.IsTriggerSet("Oof") && !a.IsTriggerSet("Yay"); }},
+        {"jump", [](auto& d) { d.PlayJump(2); },
+         [](auto& a) { return a.IsTriggerSet("Hop") && !a.IsTriggerSet("Down"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -80,9 +94,9 @@ TEST_F(AnimatorDriverTest, AJumpLandsItsLandingTimeBeforeItEndsButNeverSoonerTha
         int FramesBefore;  // 0.05 s frames after which the landing has not come yet
     };
     const Case cases[] = {
-        {2.0f, 0.2f, 35},   // lands at 1.8 s
-        {1.2f, 0.5f, 13},   // lands at 0.7 s
-        {0.25f, 0.2f, 1},   // too short: lands at 0.1 s
+        {2.0f, 0.2f, 35},  // lands at 1.8 s
+        {1.2f, 0.5f, 13},  // lands at 0.7 s
+        {0.25f, 0.2f, 1},  // too short: lands at 0.1 s
         {0.0f, 0.2f, 1},
     };
     for (const Case& c : cases) {
