@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/render/render_module.h"
+#include "screenshot_dir.h"
 #include "ui_fixture.h"
 
 using namespace engine;
@@ -160,8 +161,7 @@ TEST_F(UiTest, FixtureScreenDrawsThroughTheRenderer) {
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(ScreenDrawList().Quads.empty());
 
-    const std::filesystem::path out = std::filesystem::path(SPINSHOT_ASSETS_DIR).parent_path() / "docs" / "screenshots" / "ui_fixture.png";
-    std::filesystem::create_directories(out.parent_path());
+    const std::filesystem::path out = ScreenshotDir() / "ui_fixture.png";
     ASSERT_TRUE(render->Screenshot(out.string()));
 
     // The panel's cream colour is where the panel is, the sky where it is not.

@@ -1,6 +1,6 @@
 // Every screen of a run drawn by the renderer through the offscreen driver, from the designers'
 // layout, over a plain sky (the level's own scene is not part of this test). The pictures are saved
-// under docs/screenshots for the README; a few pixels are checked where a screen must show its colour.
+// for the README (see screenshot_dir.h); a few pixels are checked where a screen must show its colour.
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "engine/render/components.h"
 #include "game/services/progress.h"
 #include "layout_fixture.h"
+#include "screenshot_dir.h"
 
 namespace ui_test {
 namespace {
@@ -76,8 +77,7 @@ TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
          {{804, 835}, [](glm::ivec3 c) { return c.g > 170 && c.r < 120; }, "the green switch that is on"}},
     };
 
-    const std::filesystem::path dir = std::filesystem::path(SPINSHOT_ASSETS_DIR).parent_path() / "docs" / "screenshots";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = ScreenshotDir();
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.File);
         ui.ResetState();
