@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -35,6 +36,62 @@ std::string SyntaxError(const std::string& text, const nlohmann::json::parse_err
     if (detail.rfind("syntax error ", 0) == 0) detail = detail.substr(13);
     return "syntax error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
 }
+
+// The parser keeps the last of two equal keys in one object without a word, so a designer who pastes
+// a field twice would see the first value ignored. This follows the parse and names each repeat.
+class DuplicateKeys {
+public:
+    DuplicateKeys(const std::string& file, std::vector<std::string>& errors) : _file(file), _errors(errors) {}
+
+    bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        switch (event) {
+            case Event::object_start:
+            case Event::array_start:
+                _open.push_back({event == Event::object_start, ChildPointer(), {}, {}, 0});
+                break;
+            case Event::object_end:
+            case Event::array_end:
+                if (!_open.empty()) _open.pop_back();
+                break;
+            case Event::key:
+                if (!_open.empty()) {
+                    Container& object = _open.back();
+                    object.Key = parsed.get<std::string>();
+                    if (!object.Keys.insert(object.Key).second)
+                        _errors.push_back(Located(_file,
+                                                  object.Pointer + "/" + reflect_detail::PointerToken(object.Key),
+                                                  "duplicate key \"" + object.Key + "\""));
+                }
+                break;
+            case Event::value:
+                ChildPointer();  // a plain value takes its place in an array too
+                break;
+        }
+        return true;
+    }
+
+private:
+    struct Container {
+        bool IsObject = false;
+        std::string Pointer;
+        std::set<std::string> Keys;  // objects: the keys seen so far
+        std::string Key;             // objects: the key of the value being read
+        size_t Next = 0;             // arrays: the index of the next element
+    };
+
+    // The pointer of the value starting now, inside the innermost open container.
+    std::string ChildPointer() {
+        if (_open.empty()) return "";
+        Container& parent = _open.back();
+        if (parent.IsObject) return parent.Pointer + "/" + reflect_detail::PointerToken(parent.Key);
+        return parent.Pointer + "/" + std::to_string(parent.Next++);
+    }
+
+    const std::string& _file;
+    std::vector<std::string>& _errors;
+    std::vector<Container> _open;
+};
 
 // Scene names come from game data and the command line: keep them inside the scenes folder.
 bool SafeSceneName(const std::string& name) {
@@ -75,7 +132,9 @@ bool AssetDatabase::ReadJson(const fs::path& path, const std::string& file, nloh
     buffer << in.rdbuf();
     const std::string text = buffer.str();
     try {
-        out = nlohmann::json::parse(text);
+        // A repeated key is reported but does not stop the load, so the file's other problems are
+        // listed in the same pass.
+        out = nlohmann::json::parse(text, DuplicateKeys(file, errors));
     } catch (const nlohmann::json::parse_error& e) {
         errors.push_back(Located(file, "", SyntaxError(text, e)));
         return false;
@@ -193,8 +252,12 @@ void AssetDatabase::BuildScene(const nlohmann::json& json, const std::string& fi
         errors.push_back(Located(file, "", "expected { \"objects\": [ ... ] }"));
         return;
     }
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (it.key() != "objects") errors.push_back(Located(file, "/" + reflect_detail::PointerToken(it.key()), "unknown field"));
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (it.key() == "objects") continue;
+        // Appended rather than `"/" + token`: GCC 12 at -O3 warns that the prepend it inlines may overlap.
+        errors.push_back(
+            Located(file, std::string("/").append(reflect_detail::PointerToken(it.key())), "unknown field"));
+    }
     auto objects = json.find("objects");
     if (objects == json.end()) {
         errors.push_back(Located(file, "", "missing \"objects\""));

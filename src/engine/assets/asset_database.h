@@ -11,8 +11,9 @@
 //
 // LoadAll creates every asset first, then builds the template trees (a template that instances
 // another builds that one first), then reads every asset's fields, so references between files
-// resolve whatever the file order. Every problem is collected as "file: /json/pointer: message";
-// one is enough for LoadAll to answer false, and the game refuses to start on that.
+// resolve whatever the file order. Every problem is collected as "file: /json/pointer: message"
+// (a key written twice in one object is one, at the pointer of that key); one is enough for LoadAll
+// to answer false, and the game refuses to start on that.
 #include <filesystem>
 #include <map>
 #include <memory>
