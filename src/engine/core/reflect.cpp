@@ -17,7 +17,10 @@ void Reflector::CheckUnknownKeys(std::initializer_list<const char*> alsoAllowed)
         auto same = [&](const char* n) { return key == n; };
         if (std::any_of(_visited.begin(), _visited.end(), same)) continue;
         if (std::any_of(alsoAllowed.begin(), alsoAllowed.end(), same)) continue;
-        Error(_pointer + "/" + key, "unknown field");
+        // A key may hold '/' or '~'; the pointer escapes them so that it still names this one key.
+        std::string escaped;
+        for (char c : key) escaped += c == '~' ? std::string("~0") : c == '/' ? std::string("~1") : std::string(1, c);
+        Error(_pointer + "/" + escaped, "unknown field");
     }
 }
 

@@ -126,6 +126,7 @@ TEST(ReflectTest, WrongValuesPointAtTheirFieldAndKeepTheDefault) {
         {R"({ "Table": { "a/b": "x" } })", "f.json: /Table/a~1b: expected a number, found string"},
         {R"({ "Nested": { "Cont": 1 } })", "f.json: /Nested/Cont: unknown field"},
         {R"({ "Speeed": 1 })", "f.json: /Speeed: unknown field"},
+        {R"({ "Nested": { "a/b~c": 1 } })", "f.json: /Nested/a~1b~0c: unknown field"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
