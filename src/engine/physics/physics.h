@@ -249,7 +249,7 @@ public:
     static std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                              float maxDistance = std::numeric_limits<float>::infinity(),
                                              uint32_t layerMask = AllLayers, QueryTriggers q = QueryTriggers::Ignore);
-    // Every hit (one per collider) into `hits`, in the order the broadphase tree yields them, not by
+    // Every hit (one per collider) into `hits`, in the order the query tree yields them, not by
     // distance; stops when the array is full. Returns the number written.
     static int RaycastNonAlloc(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                std::span<RaycastHit> hits, uint32_t layerMask = AllLayers,

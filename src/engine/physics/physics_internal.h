@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_module.h"
+#include "engine/physics/query_tree.h"
 
 namespace engine {
 
@@ -47,6 +48,10 @@ struct PhysicsModule::Impl {
     LayerPairFilter Filter;
 
     std::vector<Collider*> Colliders;  // registered (enabled) colliders
+    // Their transforms, in the same order: Sync looks at every one, and a component's transform
+    // never changes, so the look costs no call.
+    std::vector<Transform*> ColliderTransforms;
+    std::vector<Transform*> Changed;  // scratch for Sync: the transforms it found moved
     std::vector<Rigidbody*> Bodies;    // registered (enabled) bodies
     std::vector<Collider*> PendingColliders;
     std::vector<Rigidbody*> PendingBodies;
@@ -57,11 +62,13 @@ struct PhysicsModule::Impl {
     std::vector<ContactPair> Touching;  // sorted, as of the last step
     std::vector<ContactPair> Scratch;
     std::vector<ContactPair> Started;
+    QueryIndex Index;  // what the queries walk: every placed collider, kept current by Sync
 };
 
 // The private parts of the components, for the module's own files.
 struct PhysicsAccess {
     static Rigidbody* Body(const Collider& c) { return c._body; }
+    static size_t Slot(const Collider& c) { return c._slot; }
     static const std::vector<Collider*>& Children(const Rigidbody& b) { return b._colliders; }
     static bool Simulated(const Rigidbody& b);  // in the world and not kinematic
     static btRigidBody* Bullet(const Rigidbody& b) { return b._body.get(); }

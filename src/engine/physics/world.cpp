@@ -143,6 +143,7 @@ void PhysicsModule::Register(Collider& c) {
     c._module = this;
     c._slot = w.Colliders.size();
     w.Colliders.push_back(&c);
+    w.ColliderTransforms.push_back(&c.GetTransform());
     c._pending = true;
     w.PendingColliders.push_back(&c);
 }
@@ -150,6 +151,7 @@ void PhysicsModule::Register(Collider& c) {
 // Takes a collider out of Bullet (its own object, or its body's compound); it stays registered.
 void PhysicsModule::Detach(Collider& c) {
     Impl& w = *_impl;
+    w.Index.Remove(c);
     if (c._object && c._object->getBroadphaseHandle()) w.World.removeCollisionObject(c._object.get());
     if (c._body && c._child >= 0) {
         Rigidbody& b = *c._body;
@@ -175,9 +177,12 @@ void PhysicsModule::Unregister(Collider& c) {
         c._pending = false;
     }
     Collider* last = w.Colliders.back();
+    w.Index.MoveSlot(last->_slot, c._slot);
     w.Colliders[c._slot] = last;
+    w.ColliderTransforms[c._slot] = w.ColliderTransforms.back();
     last->_slot = c._slot;
     w.Colliders.pop_back();
+    w.ColliderTransforms.pop_back();
     c._module = nullptr;
 }
 
@@ -201,6 +206,7 @@ void PhysicsModule::Unregister(Rigidbody& b) {
         Collider* c = b._colliders.back();
         b._compound->removeChildShapeByIndex(static_cast<int>(b._colliders.size() - 1));
         b._colliders.pop_back();
+        w.Index.Remove(*c);
         c->_body = nullptr;
         c->_child = -1;
         if (!c->_pending) { c->_pending = true; w.PendingColliders.push_back(c); }
@@ -208,6 +214,7 @@ void PhysicsModule::Unregister(Rigidbody& b) {
     for (Collider* c : w.Colliders) {
         if (c->_body != &b) continue;  // triggers riding on this body
         if (c->_object && c->_object->getBroadphaseHandle()) w.World.removeCollisionObject(c->_object.get());
+        w.Index.Remove(*c);
         c->_body = nullptr;
         if (!c->_pending) { c->_pending = true; w.PendingColliders.push_back(c); }
     }
@@ -314,6 +321,7 @@ void PhysicsModule::ResolvePending() {
             w.World.addCollisionObject(c._object.get(), group, -1);
             ++w.AddedSinceBalance;
         }
+        w.Index.Insert(c, body != nullptr);
     }
     w.PendingColliders.clear();
 }
@@ -321,7 +329,10 @@ void PhysicsModule::ResolvePending() {
 void PhysicsModule::Sync() {
     ResolvePending();
     Impl& w = *_impl;
-    if (Transform::ChangeCount == w.SyncedChangeCount) return;
+    if (Transform::ChangeCount == w.SyncedChangeCount) {
+        w.Index.Prepare();  // newcomers placed just now
+        return;
+    }
     // Bodies first: a collider on a moved body is placed relative to the body's new pose.
     for (Rigidbody* b : w.Bodies) {
         Transform& t = b->GetTransform();
@@ -341,15 +352,19 @@ void PhysicsModule::Sync() {
         }
         w.World.updateSingleAabb(b->_body.get());
     }
-    for (Collider* c : w.Colliders) {
-        Transform& t = c->GetTransform();
+    w.Changed.clear();
+    for (size_t i = 0; i < w.Colliders.size(); ++i) {
+        Transform& t = *w.ColliderTransforms[i];
         if (!t.HasChanged) continue;
+        Collider* c = w.Colliders[i];
+        w.Changed.push_back(&t);
         const glm::quat rot = t.Rotation();
         c->_world.Centre = t.TransformPoint(c->Center);
         c->_world.AxisX = rot * glm::vec3(1, 0, 0);
         c->_world.AxisY = rot * glm::vec3(0, 1, 0);
         c->_world.AxisZ = rot * glm::vec3(0, 0, 1);
         const glm::vec3 scaling = c->Measure(glm::abs(t.LossyScale()), c->_world);
+        w.Index.Update(*c);
         const bool rescaled = scaling != c->_scaling;
         if (rescaled) {
             c->_scaling = scaling;
@@ -369,8 +384,9 @@ void PhysicsModule::Sync() {
         }
     }
     for (Rigidbody* b : w.Bodies) b->GetTransform().HasChanged = false;
-    for (Collider* c : w.Colliders) c->GetTransform().HasChanged = false;
+    for (Transform* t : w.Changed) t->HasChanged = false;
     w.SyncedChangeCount = Transform::ChangeCount;
+    w.Index.Prepare();
 }
 
 namespace {
@@ -423,7 +439,7 @@ void PhysicsModule::FixedStep(float dt) {
     Sync();
     w.World.stepSimulation(dt, 0, dt);
     // Bullet inserts objects one by one and rebalances its trees a little each step; after a level
-    // load that leaves deep trees for a long while, and every query pays for the depth. Rebuild
+    // load that leaves deep trees for a long while, and every step's pair search pays for the depth. Rebuild
     // them once the newcomers have come to rest in the tree of resting objects (two steps).
     const int leaves = w.Broadphase.m_sets[0].m_leaves + w.Broadphase.m_sets[1].m_leaves;
     if (w.BalanceIn == 0 && w.AddedSinceBalance > 64 && w.AddedSinceBalance * 4 > leaves) w.BalanceIn = 3;
