@@ -221,6 +221,11 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
 void SceneObject::RemoveComponent(Component* c) {
     if (c == _transform) return;
     auto it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
+    if (it == _components.end()) return;
+    // A live behaviour hears OnDisable first, so whatever it subscribed to in OnEnable lets go of it
+    // before the memory goes.
+    DeactivateComponent(c, true);
+    it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
     if (it != _components.end()) _components.erase(it);
 }
 

@@ -258,8 +258,10 @@ TEST_F(LifecycleTest, BehaviourDeletedOutsideDestroyLeavesTheFrameAlone) {
     SceneObject& o = Active().CreateObject("O");
     auto& removed = AddRecorder(o, "Removed");
     AddRecorder(o, "Kept");
-    o.RemoveComponent(&removed);
     TakeJournal();
+    o.RemoveComponent(&removed);
+    // A removed live behaviour hears OnDisable, so it can let go of what it subscribed to.
+    EXPECT_EQ(TakeJournal(), (Lines{"Removed.OnDisable"}));
     Frames(1);
     EXPECT_EQ(TakeJournal(), (Lines{"Kept.Start@1", "Kept.Update@1"}));
     EXPECT_EQ(Runtime::Get().LiveBehaviourCount(), 1u);
