@@ -34,6 +34,7 @@
 #include "engine/rx/dispatch.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_module.h"
+#include "game/presentation/autoplay.h"
 
 namespace fs = std::filesystem;
 
@@ -153,6 +154,12 @@ int Run(const app::LaunchOptions& o) {
     engine::Font::SetDirectory((fs::path(o.AssetsDir) / "fonts").string());
     engine::UiModule::Install();
     if (script) input.AddSource(std::move(script));
+    // Last, so the built-in player's finger is the one the frame sees.
+    if (o.Autoplay) {
+        auto autoplay = std::make_unique<game::AutoplayInputSource>();
+        engine::Dump::Register("Autoplay", [player = autoplay.get()] { return player->ToJson(); });
+        input.AddSource(std::move(autoplay));
+    }
 
     const bool hasBoot = assets.HasScene("Boot");
     if (hasBoot && !runtime.LoadSceneNow("Boot")) {

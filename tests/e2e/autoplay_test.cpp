@@ -1,0 +1,192 @@
+// The built-in player (--autoplay) on the shipped levels, headless: it has to start each level from
+// the menu and steer its finger round every wall, live cube and gap to the finish line, and once a
+// run is lost it has to leave the game alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/store/key_value_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kAssets = SPINSHOT_ASSETS_DIR;
+
+nlohmann::json ReadJson(const fs::path& path) {
+    std::ifstream in(path);
+    nlohmann::json j;
+    if (in.good()) in >> j;
+    return j;
+}
+
+// Where the scene puts one of its level anchors ("Start", "Finish"), along the axis.
+float AnchorZ(const fs::path& assets, const std::string& level, const char* anchor) {
+    const nlohmann::json scene = ReadJson(assets / "scenes" / (level + ".json"));
+    for (const auto& root : scene["objects"])
+        if (root["name"] == "Level")
+            for (const auto& c : root["children"])
+                if (c["name"] == anchor) return c["position"][2].get<float>();
+    ADD_FAILURE() << "no " << anchor << " in " << level;
+    return 0;
+}
+
+class AutoplayEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _dir = fs::temp_directory_path() /
+               ("spinshot-autoplay-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                "-" + std::to_string(::getpid()));
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+    }
+    void TearDown() override { fs::remove_all(_dir); }
+
+    // Runs the game headless at 60 frames a second for `frames` frames and returns its dump.
+    nlohmann::json Play(int frames, bool autoplay = true, const fs::path& assets = kAssets) {
+        const fs::path dump = _dir / "dump.json";
+        fs::remove(dump);
+        const std::string command =
+            "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \"" SPINSHOT_BINARY "\" --headless " +
+            std::string(autoplay ? "--autoplay " : "") + "--seed 1 --dt 0.0166667 --frames " + std::to_string(frames) +
+            " --assets \"" + assets.string() + "\" --data-dir \"" + (_dir / "data").string() + "\" --dump \"" +
+            dump.string() + "\" > \"" + (_dir / "out.txt").string() + "\" 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << Log();
+        nlohmann::json j = ReadJson(dump);
+        EXPECT_TRUE(j.is_object()) << "no dump written\n" << Log();
+        return j;
+    }
+
+    // Stored progress as an earlier session would have left it.
+    void Store(const std::string& key, int value) {
+        fs::create_directories(_dir / "data");
+        engine::KeyValueStore store;
+        ASSERT_TRUE(store.Open(_dir / "data" / "progress.db"));
+        store.SetInt(key, value);
+        store.Close();
+    }
+
+    std::string Log() const {
+        std::ifstream in(_dir / "out.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path _dir;
+};
+
+TEST_F(AutoplayEndToEnd, SteersEveryShippedLevelPastTheFinishLine) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, int>> Stored;
+        const char* Level;
+        int Frames;  // the finish line's depth at the run speed, plus a second or so
+        bool Inverted = false;
+    };
+    const std::vector<Case> cases{
+        {"Level1 from a fresh install", {}, "Level1", 1900},
+        {"Level2 as the stored level", {{"CurrentLevel", 1}}, "Level2", 2350},
+        // The stored setting turns every drag round: a finger that ignored it would steer into the walls.
+        {"Level1 with the steering inverted", {{"InvertControl", 1}}, "Level1", 1900, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(_dir / "data");
+        for (const auto& [key, value] : c.Stored) Store(key, value);
+        const nlohmann::json dump = Play(c.Frames);
+        ASSERT_TRUE(dump.is_object());
+        EXPECT_EQ(dump["counters"]["scene"], c.Level);
+        EXPECT_EQ(dump["run"]["autoplay"], true);
+
+        const nlohmann::json& data = dump["GameData"];
+        ASSERT_TRUE(data.is_object()) << dump;
+        const std::string state = data["State"];
+        EXPECT_TRUE(state == "FinalAnimation" || state == "Win") << data;
+        EXPECT_EQ(dump["Screens"]["LoseScreen"]["Shown"], false) << dump["Screens"];
+        EXPECT_EQ(dump["Screens"]["MenuScreen"]["Shown"], false) << "the start tap did not take";
+        EXPECT_EQ(data["InvertControl"], c.Inverted);
+
+        // Past the finish line, on the track's surface all the way (never down a gap), running.
+        const nlohmann::json& player = dump["Player"];
+        ASSERT_TRUE(player.is_object()) << dump;
+        EXPECT_GT(player["Polar"]["Z"].get<float>(), AnchorZ(kAssets, c.Level, "Finish")) << player;
+        EXPECT_NEAR(player["Polar"]["Radius"].get<float>(), data["Radius"].get<float>(), 0.05f) << player;
+        EXPECT_NE(player["Animation"], "Death");
+
+        // One tap at the menu, then the finger held and dragged for the whole run.
+        const nlohmann::json& autoplay = dump["Autoplay"];
+        ASSERT_TRUE(autoplay.is_object()) << dump;
+        EXPECT_EQ(autoplay["Taps"], 1) << autoplay;
+        EXPECT_GE(autoplay["Presses"].get<int>(), 1) << autoplay;
+        const float runFrames = AnchorZ(kAssets, c.Level, "Finish") / 8.0f * 60.0f;  // at the shipped speed
+        EXPECT_GT(autoplay["FramesSteered"].get<float>(), runFrames * 0.9f) << autoplay;
+        EXPECT_EQ(autoplay["Stopped"], state == "Win") << autoplay;
+
+        // Reaching the finish wins nothing yet: the stored level stays until the run is won.
+        if (state == "FinalAnimation") {
+            EXPECT_EQ(dump["Progress"]["CurrentLevel"], c.Level == std::string("Level1") ? 0 : 1);
+        }
+    }
+}
+
+TEST_F(AutoplayEndToEnd, AfterALostRunTheBuiltInPlayerLetsGoAndStops) {
+    // The first level with a closed ring of walls round the whole cylinder early on: no angle gets
+    // through, so the run is lost there whatever the finger does.
+    const fs::path assets = _dir / "assets";
+    fs::copy(kAssets, assets, fs::copy_options::recursive);
+    nlohmann::json scene = ReadJson(assets / "scenes/Level1.json");
+    constexpr float kRingZ = 20;
+    for (auto& root : scene["objects"]) {
+        if (root["name"] != "Things") continue;
+        for (int angle = 0; angle < 360; angle += 30) {
+            const float a = static_cast<float>(angle) * 3.14159265f / 180;
+            root["children"].push_back({{"template", "templates/track/Wall"},
+                                        {"position", {3 * std::cos(a), 3 * std::sin(a), kRingZ}},
+                                        {"rotation", {0, 0, angle - 90}}});
+        }
+    }
+    std::ofstream(assets / "scenes/Level1.json") << scene.dump(1);
+
+    // Long after the loss: a player that kept pressing would have found the lose screen's buttons.
+    const nlohmann::json dump = Play(600, true, assets);
+    ASSERT_TRUE(dump.is_object());
+    EXPECT_EQ(dump["GameData"]["State"], "Lose") << dump["GameData"];
+    EXPECT_EQ(dump["counters"]["scene"], "Level1");
+    EXPECT_EQ(dump["Screens"]["LoseScreen"]["Shown"], true) << dump["Screens"];
+
+    const nlohmann::json& player = dump["Player"];
+    ASSERT_TRUE(player.is_object()) << dump;
+    EXPECT_EQ(player["Animation"], "Death");
+    const float z = player["Polar"]["Z"];
+    EXPECT_LT(z, kRingZ);
+    EXPECT_GT(z, kRingZ - 1.5f) << "lost before the ring";
+
+    const nlohmann::json& autoplay = dump["Autoplay"];
+    ASSERT_TRUE(autoplay.is_object()) << dump;
+    EXPECT_EQ(autoplay["Stopped"], true) << autoplay;
+    EXPECT_EQ(autoplay["StoppedIn"], "Lose");
+    EXPECT_EQ(autoplay["FingerDown"], false);
+    EXPECT_EQ(autoplay["Taps"], 1);
+    EXPECT_EQ(dump["Progress"]["CurrentLevel"], 0);
+}
+
+TEST_F(AutoplayEndToEnd, WithoutTheOptionNothingPlaysTheLevel) {
+    const nlohmann::json dump = Play(300, false);
+    ASSERT_TRUE(dump.is_object());
+    EXPECT_EQ(dump["run"]["autoplay"], false);
+    EXPECT_EQ(dump["GameData"]["State"], "BeforeStart");
+    EXPECT_EQ(dump["Screens"]["MenuScreen"]["Shown"], true);
+    EXPECT_FALSE(dump.contains("Autoplay"));
+}
+
+}  // namespace
