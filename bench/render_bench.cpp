@@ -4,6 +4,8 @@
 //   LP_NUM_THREADS=2 build/bench/render_bench            (GL 3.3 core)
 //   SPINSHOT_BENCH_GLES=1 LP_NUM_THREADS=2 build/bench/render_bench
 //
+// SPINSHOT_SCREENSHOT_DIR=dir also writes each cube scene's last frame there as a PNG.
+//
 // Counters per frame: draw calls and triangles (the draw-call budget is the whole scene in at most
 // 20 calls, however many cubes), heap allocations made by our code, and frame time over the floor.
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <ctime>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -122,11 +125,20 @@ std::unique_ptr<CubeScene> BuildCubes(int count) {
 
 void Finish() { glFinish(); }
 
+// CPU time of every thread of the process (ours and the driver's rasteriser threads): the work a
+// frame costs, which a busy shared machine disturbs less than the wall clock.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_ClearAndPresentFloor(benchmark::State& state) {
     RenderModule& m = Module();
     Runtime::Get().Reset();
     Runtime::Get().AddModule(&m);
     for (int i = 0; i < 10; ++i) { m.Draw(); Finish(); }
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         m.Draw();  // no camera: a clear, an empty UI pass and a present
@@ -135,6 +147,7 @@ void BM_ClearAndPresentFloor(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     g_floorSeconds = seconds / static_cast<double>(state.iterations());
     state.counters["frame_ms"] = g_floorSeconds * 1e3;
+    state.counters["all_threads_cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1e3 / static_cast<double>(state.iterations());
     state.counters["draw_calls"] = m.LastFrameStats().DrawCalls;
 }
 
@@ -147,6 +160,7 @@ void BM_Cubes(benchmark::State& state) {
     // Warm up: uploads, buffer growth, first-use caches.
     for (int i = 0; i < 10; ++i) { Runtime::Get().Frame(1.0f / 60.0f); Finish(); }
     const uint64_t allocsBefore = g_allocations.load();
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Runtime::Get().Frame(1.0f / 60.0f);
@@ -156,11 +170,15 @@ void BM_Cubes(benchmark::State& state) {
     const double frame = seconds / static_cast<double>(state.iterations());
     const DrawStats stats = m.LastFrameStats();
     state.counters["frame_ms"] = frame * 1e3;
+    state.counters["all_threads_cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1e3 / static_cast<double>(state.iterations());
     state.counters["vs_floor"] = g_floorSeconds > 0 ? frame / g_floorSeconds : 0;
     state.counters["draw_calls"] = stats.DrawCalls;
     state.counters["instances"] = stats.Instances;
     state.counters["triangles"] = static_cast<double>(stats.Triangles);
     state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocsBefore) / static_cast<double>(state.iterations());
+    // A picture of the measured frame, to compare the look before and after a renderer change.
+    if (const char* dir = std::getenv("SPINSHOT_SCREENSHOT_DIR"))
+        m.Screenshot(fmt::format("{}/bench_cubes_{}{}.png", dir, state.range(0), m.IsGles() ? "_gles" : ""));
     Runtime::Get().Reset();
 }
 
