@@ -132,21 +132,35 @@ void FramePlan::Build(const Camera& camera) {
         const Material* mat = r->DrawMaterial();
         const ShaderKind shader = ShaderKindOf(mat ? mat->Shader : DefaultMaterial().Shader);
         const uint64_t key = BatchKey(*mesh, mat, r->PropertyBlock());
+        const float depth = glm::dot(centre - eye, forward);
         if (IsTransparent(shader)) {
-            _transparent.push_back({DepthOrder(glm::dot(centre - eye, forward)), static_cast<uint64_t>(_transparent.size()), key, r, model, shader});
+            _transparent.push_back({DepthOrder(depth), static_cast<uint64_t>(_transparent.size()), key, depth, r, model, shader});
         } else {
             // Sky last among the opaque: the backdrop covers the screen, and drawing it behind
             // everything else lets the depth test skip most of its pixels.
-            const uint64_t group = shader == ShaderKind::Sky ? 0xffULL : static_cast<uint64_t>(shader);
-            _opaque.push_back({(group << 56) | (key >> 8), 0, key, r, model, shader});
+            const uint64_t group = shader == ShaderKind::Sky ? 1 : 0;
+            _opaque.push_back({(group << 63) | (key >> 1), 0, key, depth, r, model, shader});
         }
     }
-    auto byOrder = [](const Item& a, const Item& b) { return a.Order != b.Order ? a.Order < b.Order : a.Key < b.Key; };
-    std::sort(_opaque.begin(), _opaque.end(), byOrder);
+    // Opaque: each batch's instances near to far, so the nearer ones fill the depth buffer first and
+    // the driver skips the shading of what they hide.
+    std::sort(_opaque.begin(), _opaque.end(), [](const Item& a, const Item& b) {
+        if (a.Order != b.Order) return a.Order < b.Order;
+        if (a.Key != b.Key) return a.Key < b.Key;
+        return a.Depth < b.Depth;
+    });
     // Equal depths keep their gathering order through the sequence number; std::sort needs no scratch
     // memory where std::stable_sort would allocate every frame.
     std::sort(_transparent.begin(), _transparent.end(), [](const Item& a, const Item& b) { return a.Order != b.Order ? a.Order < b.Order : a.Sequence < b.Sequence; });
     Emit(_opaque);
+    // Then the opaque batches themselves nearest first (the sky still last): cubes standing on the
+    // track hide much of it, so they go before it.
+    std::sort(Batches.begin(), Batches.end(), [](const DrawBatch& a, const DrawBatch& b) {
+        const bool skyA = a.Shader == ShaderKind::Sky, skyB = b.Shader == ShaderKind::Sky;
+        if (skyA != skyB) return skyB;
+        if (a.Depth != b.Depth) return a.Depth < b.Depth;
+        return a.Key < b.Key;
+    });
     Emit(_transparent);
 
     // Particles: camera-facing quads, one batch per run of systems sharing a material.
@@ -187,6 +201,7 @@ void FramePlan::Emit(std::vector<Item>& items) {
             b.Block = r->PropertyBlock();
             b.Key = it.Key;
             b.FirstInstance = static_cast<uint32_t>(Instances.size());
+            b.Depth = it.Depth;  // items come nearest first within a batch
             Batches.push_back(b);
         }
         Instances.push_back({it.Model, r->ResolvedColor(Props::BaseColor), r->ResolvedColor(Props::EmissionColor)});

@@ -44,6 +44,7 @@ struct DrawBatch {
     uint64_t Key = 0;
     uint32_t FirstInstance = 0;
     uint32_t InstanceCount = 0;
+    float Depth = 0;  // opaque: view depth of its nearest instance (batches draw nearest first)
 };
 
 struct ParticleVertex {
@@ -84,9 +85,10 @@ public:
 
 private:
     struct Item {
-        uint64_t Order;     // opaque: shader then key; transparent: far to near
+        uint64_t Order;     // opaque: sky last, then by key; transparent: far to near
         uint64_t Sequence;  // transparent: gathering order, for equal depths
         uint64_t Key;
+        float Depth;        // of the bounds' centre along the view
         const MeshRenderer* Renderer;
         glm::mat4 Model;
         ShaderKind Shader;

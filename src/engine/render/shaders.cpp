@@ -32,12 +32,15 @@ uniform float uSmoothness;
 uniform vec4 uFogColor;
 uniform vec2 uFogRange;
 
-out vec3 vWorld;
-out vec3 vNormal;
+// As few values between the stages as each shader needs: a software rasteriser sets up every one
+// for every triangle, and a phone pays for each in bandwidth.
 out vec2 vUv;
 out vec4 vColor;   // lit: albedo tint times the light it receives
-out vec3 vAdd;     // light added on top: highlight, rim, emission
-out float vFog;
+out vec4 vAddFog;  // rgb: light added on top (highlight, rim, emission); a: fog amount
+#ifdef SHADER_WATER
+out vec3 vWorld;
+out vec3 vNormal;
+#endif
 
 vec3 SafeNormal(vec3 n) {
     // A flattened object (scale 0 on an axis) has no usable normal; light it as if it faced up.
@@ -57,14 +60,16 @@ void main() {
     world.y += (sin(a) + sin(b)) * uWaveHeight;
     normal = vec3(-cos(a) * 0.9 * uWaveHeight, 1.0, -cos(b) * 0.6 * uWaveHeight);
 #endif
+#ifdef SHADER_WATER
     vWorld = world.xyz;
     vNormal = normal;
+#endif
     vUv = aUv;
     vColor = aColor * iColor;
-    vAdd = iEmission.rgb;
+    vec3 add = iEmission.rgb;
     float d = distance(world.xyz, uCameraPosition);
     float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    vFog = f * f * (3.0 - 2.0 * f) * uFogColor.a;
+    float fog = f * f * (3.0 - 2.0 * f) * uFogColor.a;
 #ifdef SHADER_LIT
     vec3 n = SafeNormal(normal);
     vec3 v = normalize(uCameraPosition - world.xyz);
@@ -76,19 +81,21 @@ void main() {
     float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
     float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimColor.a;
     vColor.rgb *= ambient + uLightColor * (wrap * wrap);
-    vAdd += uLightColor * spec + uRimColor.rgb * rim;
+    add += uLightColor * spec + uRimColor.rgb * rim;
 #endif
+    vAddFog = vec4(add, fog);
     gl_Position = uViewProjection * world;
 }
 )";
 
 const char* const MeshFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vAdd;
-in float vFog;
+in vec4 vAddFog;
+#ifdef SHADER_WATER
+in vec3 vWorld;
+in vec3 vNormal;
+#endif
 
 uniform sampler2D uBaseMap;
 uniform float uTiling;
@@ -114,7 +121,15 @@ vec3 SoftClip(vec3 c) {
 }
 
 void main() {
+    vec3 vAdd = vAddFog.rgb;
+    float vFog = vAddFog.a;
+#ifdef SHADER_SKY
+    // A backdrop is always magnified (a gradient of a few hundred texels across the screen): read
+    // its top level without the derivatives and level choice every pixel would pay for.
+    vec4 albedo = textureLod(uBaseMap, vUv * uTiling, 0.0) * vColor;
+#else
     vec4 albedo = texture(uBaseMap, vUv * uTiling) * vColor;
+#endif
 #if defined(SHADER_LIT)
     oColor = vec4(mix(SoftClip(albedo.rgb + vAdd), uFogColor.rgb, vFog), albedo.a);
 #elif defined(SHADER_WATER)

@@ -99,6 +99,30 @@ TEST_F(BatchingTest, OpaqueBeforeTransparentAndTransparentFarToNear) {
     EXPECT_EQ(plan.Batches[3].MeshData, nearGlass.GetMesh());
 }
 
+TEST_F(BatchingTest, OpaqueDrawsNearToFarWithTheSkyLast) {
+    engine::Image faceA, faceB;
+    Material sky("sky"), a("lit"), b("lit");
+    a.SetTexture(Props::BaseMap, &faceA);
+    b.SetTexture(Props::BaseMap, &faceB);
+    Cube(&sky, {0, 0, 2}, "quad");  // nearer than everything, still drawn after it
+    // Gathered far to near: the plan turns each batch around and puts the batch with the nearest
+    // cube first.
+    for (int i = 0; i < 4; ++i) Cube(&a, {0, 0, 40.0f - static_cast<float>(i) * 5});
+    for (int i = 0; i < 4; ++i) Cube(&b, {1, 0, 30.0f - static_cast<float>(i) * 5});
+    plan.Build(*cam);
+    ASSERT_EQ(plan.Batches.size(), 3u);
+    EXPECT_EQ(plan.Batches[0].Mat, &b);
+    EXPECT_EQ(plan.Batches[1].Mat, &a);
+    EXPECT_EQ(plan.Batches[2].Shader, ShaderKind::Sky);
+    for (const DrawBatch& batch : plan.Batches) {
+        for (uint32_t k = 1; k < batch.InstanceCount; ++k) {
+            const float before = plan.Instances[batch.FirstInstance + k - 1].Model[3].z;
+            const float after = plan.Instances[batch.FirstInstance + k].Model[3].z;
+            EXPECT_LT(before, after) << "instance " << k << " of a batch is nearer than the one before it";
+        }
+    }
+}
+
 TEST_F(BatchingTest, ObjectsOutsideTheViewOrOnHiddenLayersAreLeftOut) {
     Material lit("lit");
     Cube(&lit, {0, 0, 10});
