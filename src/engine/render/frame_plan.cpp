@@ -204,7 +204,7 @@ void FramePlan::Emit(std::vector<Item>& items) {
             b.Depth = it.Depth;  // items come nearest first within a batch
             Batches.push_back(b);
         }
-        Instances.push_back({it.Model, r->ResolvedColor(Props::BaseColor), r->ResolvedColor(Props::EmissionColor)});
+        Instances.push_back(InstanceData::From(it.Model, r->ResolvedColor(Props::BaseColor), r->ResolvedColor(Props::EmissionColor)));
         ++Batches.back().InstanceCount;
         Triangles += mesh->TriangleCount();
     }

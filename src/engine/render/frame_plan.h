@@ -28,13 +28,21 @@ enum class ShaderKind : uint8_t { Lit, Unlit, Sky, Transparent, Water, Particle,
 ShaderKind ShaderKindOf(const std::string& shader);  // unknown names draw as Lit
 bool IsTransparent(ShaderKind k);
 
-// Per-instance data, laid out as the vertex shader reads it.
+// Per-instance data, laid out as the vertex shader reads it. A model matrix is affine, so its top
+// three rows carry all of it: five attributes of 80 bytes an instance instead of six of 96.
 struct InstanceData {
-    glm::mat4 Model;
+    glm::vec4 ModelRows[3];
     glm::vec4 Color;     // "_BaseColor"
     glm::vec4 Emission;  // "_EmissionColor"
+
+    static InstanceData From(const glm::mat4& model, const glm::vec4& color, const glm::vec4& emission) {
+        return {{glm::vec4(model[0][0], model[1][0], model[2][0], model[3][0]), glm::vec4(model[0][1], model[1][1], model[2][1], model[3][1]),
+                 glm::vec4(model[0][2], model[1][2], model[2][2], model[3][2])},
+                color, emission};
+    }
+    glm::vec3 Position() const { return {ModelRows[0].w, ModelRows[1].w, ModelRows[2].w}; }
 };
-static_assert(sizeof(InstanceData) == 96);
+static_assert(sizeof(InstanceData) == 80);
 
 struct DrawBatch {
     ShaderKind Shader = ShaderKind::Lit;

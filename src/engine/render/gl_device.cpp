@@ -47,7 +47,8 @@ const char* NameOf(ShaderKind k) {
     }
 }
 
-constexpr int kMeshFloats = 12;  // position 3, normal 3, uv 2, colour 4
+constexpr int kMeshFloats = 12;  // position 3, normal 3, uv 2, colour 4 (left out when all white)
+constexpr GLuint kInstanceAttributes = 5;  // model rows 3, colour, emission
 constexpr int kScreenFloats = 8; // position 2, uv 2, colour 4
 constexpr uint64_t kEvictAfterFrames = 600;
 
@@ -175,6 +176,9 @@ bool GlDevice::Init(bool gles, std::string& error) {
     }
 
     glGenBuffers(1, &_instanceVbo);
+    // The colour of meshes without vertex colours (see MeshFor); current attribute values are
+    // context state, and no other vertex layout uses location 3.
+    glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
 
     glGenVertexArrays(1, &_particleVao);
     glGenBuffers(1, &_particleVbo);
@@ -226,15 +230,21 @@ GlDevice::GpuMesh* GlDevice::MeshFor(const Mesh& mesh) {
         glGenBuffers(1, &g.Ibo);
     }
     const size_t n = mesh.Positions.size();
-    _staging.resize(n * kMeshFloats);
+    // A mesh without vertex colours leaves them out: the shader then reads the constant white of
+    // attribute 3 (set once in Init), a fetch fewer for every vertex.
+    const bool colored = !mesh.Colors.empty();
+    const int floats = colored ? kMeshFloats : kMeshFloats - 4;
+    _staging.resize(n * static_cast<size_t>(floats));
     for (size_t i = 0; i < n; ++i) {
-        float* v = &_staging[i * kMeshFloats];
+        float* v = &_staging[i * static_cast<size_t>(floats)];
         const glm::vec3 p = mesh.Positions[i];
         const glm::vec3 nn = i < mesh.Normals.size() ? mesh.Normals[i] : glm::vec3(0, 1, 0);
         const glm::vec2 uv = i < mesh.Uvs.size() ? mesh.Uvs[i] : glm::vec2(0);
-        const glm::vec4 c = i < mesh.Colors.size() ? mesh.Colors[i] : glm::vec4(1);
-        v[0] = p.x; v[1] = p.y; v[2] = p.z; v[3] = nn.x; v[4] = nn.y; v[5] = nn.z;
-        v[6] = uv.x; v[7] = uv.y; v[8] = c.r; v[9] = c.g; v[10] = c.b; v[11] = c.a;
+        v[0] = p.x; v[1] = p.y; v[2] = p.z; v[3] = nn.x; v[4] = nn.y; v[5] = nn.z; v[6] = uv.x; v[7] = uv.y;
+        if (colored) {
+            const glm::vec4 c = i < mesh.Colors.size() ? mesh.Colors[i] : glm::vec4(1);
+            v[8] = c.r; v[9] = c.g; v[10] = c.b; v[11] = c.a;
+        }
     }
     // Indices that point past the vertices would read out of bounds on some drivers: drop the mesh.
     bool valid = true;
@@ -244,18 +254,30 @@ GlDevice::GpuMesh* GlDevice::MeshFor(const Mesh& mesh) {
     glBindBuffer(GL_ARRAY_BUFFER, g.Vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_staging.size() * sizeof(float)), _staging.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.Ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices.size() * sizeof(uint32_t)), mesh.Indices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = kMeshFloats * sizeof(float);
+    // Half the index bytes to fetch for every mesh that has fewer than 65536 vertices (all built-in ones).
+    if (n <= 0xffff) {
+        _staging16.assign(mesh.Indices.begin(), mesh.Indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_staging16.size() * sizeof(uint16_t)), _staging16.data(), GL_STATIC_DRAW);
+        g.IndexType = GL_UNSIGNED_SHORT;
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices.size() * sizeof(uint32_t)), mesh.Indices.data(), GL_STATIC_DRAW);
+        g.IndexType = GL_UNSIGNED_INT;
+    }
+    const GLsizei stride = floats * static_cast<GLsizei>(sizeof(float));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    if (colored) {
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    } else {
+        glDisableVertexAttribArray(3);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
-    for (GLuint loc = 4; loc <= 9; ++loc) {
+    for (GLuint loc = 4; loc < 4 + kInstanceAttributes; ++loc) {
         glEnableVertexAttribArray(loc);
         glVertexAttribDivisor(loc, 1);
     }
@@ -388,9 +410,9 @@ void GlDevice::DrawPlan(const FramePlan& plan, const Camera& camera, const Light
         glBindVertexArray(g->Vao);
         glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
         const size_t base = static_cast<size_t>(b.FirstInstance) * sizeof(InstanceData);
-        for (GLuint k = 0; k < 6; ++k)
+        for (GLuint k = 0; k < kInstanceAttributes; ++k)
             glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + k * 16));
-        glDrawElementsInstanced(GL_TRIANGLES, g->IndexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.InstanceCount));
+        glDrawElementsInstanced(GL_TRIANGLES, g->IndexCount, g->IndexType, nullptr, static_cast<GLsizei>(b.InstanceCount));
         ++_stats.DrawCalls;
         _stats.Instances += static_cast<int>(b.InstanceCount);
         _stats.Triangles += static_cast<uint64_t>(g->IndexCount / 3) * b.InstanceCount;
@@ -475,6 +497,15 @@ void GlDevice::DrawScreen(const DrawList& list) {
     }
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
+}
+
+void GlDevice::DiscardDepth() {
+    // The next frame clears depth before it reads it: telling the driver lets a phone's tiler skip
+    // writing it out to memory. GLES 3.0 has this; desktop GL only from 4.3, so it is left out there.
+    if (!_gles) return;
+    const GLenum attachments[2] = {GL_DEPTH, GL_STENCIL};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
 }
 
 bool GlDevice::CheckErrors(const char* where) {

@@ -30,6 +30,8 @@ public:
     void Clear(const glm::vec4* color, bool depth);
     void DrawPlan(const FramePlan& plan, const Camera& camera, const LightingData& light);
     void DrawScreen(const DrawList& list);
+    // The depth buffer's contents are not needed after the frame (GLES only).
+    void DiscardDepth();
     // Logs every pending GL error with `where`; true when there was none.
     bool CheckErrors(const char* where);
     void EndFrame();
@@ -52,6 +54,7 @@ private:
         uint64_t Uid = 0;
         uint32_t Version = 0;
         int IndexCount = 0;
+        unsigned IndexType = 0;  // 16-bit where the vertices allow
         uint64_t LastUsed = 0;
     };
     struct GpuTexture {
@@ -93,6 +96,7 @@ private:
     std::unordered_map<const Mesh*, GpuMesh> _meshes;
     std::unordered_map<const Image*, GpuTexture> _textures;
     std::vector<float> _staging;
+    std::vector<uint16_t> _staging16;
     std::vector<float> _screenVertices;
     std::vector<ScreenBatch> _screenBatches;
     DrawStats _stats;

@@ -143,6 +143,7 @@ void RenderModule::Draw() {
     RenderScene();
     _lastStats = _device->Stats();
     _device->EndFrame();
+    _device->DiscardDepth();
     SDL_GL_SwapWindow(_window);
 }
 

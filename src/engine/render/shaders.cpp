@@ -10,12 +10,11 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-layout(location = 4) in vec4 iModel0;
+layout(location = 4) in vec4 iModel0;  // rows of the affine model matrix
 layout(location = 5) in vec4 iModel1;
 layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iEmission;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iEmission;
 
 uniform mat4 uViewProjection;
 uniform float uTime;
@@ -31,6 +30,7 @@ uniform float uRimPower;
 uniform float uSmoothness;
 uniform vec4 uFogColor;
 uniform vec2 uFogRange;
+uniform vec4 uHorizonColor;
 
 // As few values between the stages as each shader needs: a software rasteriser sets up every one
 // for every triangle, and a phone pays for each in bandwidth.
@@ -49,9 +49,9 @@ vec3 SafeNormal(vec3 n) {
 }
 
 void main() {
-    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
-    vec3 normal = mat3(model) * aNormal;
+    vec4 p = vec4(aPosition, 1.0);
+    vec4 world = vec4(dot(iModel0, p), dot(iModel1, p), dot(iModel2, p), 1.0);
+    vec3 normal = vec3(dot(iModel0.xyz, aNormal), dot(iModel1.xyz, aNormal), dot(iModel2.xyz, aNormal));
 #ifdef SHADER_WATER
     // Two crossing swells; the normal tilts with their slope so the light glints on them.
     float t = uTime * uWaveSpeed;
@@ -84,6 +84,11 @@ void main() {
     add += uLightColor * spec + uRimColor.rgb * rim;
 #endif
     vAddFog = vec4(add, fog);
+#ifdef SHADER_SKY
+    // Top of the picture in _BaseColor, bottom in _HorizonColor. The tint is linear in v, so on the
+    // backdrop's corners it is the same as per pixel, and a sky pixel is then one texture read.
+    vColor.rgb *= mix(vec3(1.0), uHorizonColor.rgb, aUv.y);
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
@@ -147,8 +152,8 @@ void main() {
     color = mix(color, uHorizonColor.rgb, pow(1.0 - clamp(abs(v.y), 0.0, 1.0), 3.0) * uHorizonColor.a);
     oColor = vec4(mix(SoftClip(color), uFogColor.rgb, vFog), albedo.a);
 #elif defined(SHADER_SKY)
-    // Top of the picture in _BaseColor, bottom in _HorizonColor; never fogged.
-    oColor = vec4(albedo.rgb * mix(vec3(1.0), uHorizonColor.rgb, vUv.y) + vAdd, albedo.a);
+    // Never fogged; the horizon tint is in vColor.
+    oColor = vec4(albedo.rgb + vAdd, albedo.a);
 #else
     oColor = vec4(mix(albedo.rgb + vAdd, uFogColor.rgb, vFog), albedo.a);
 #endif

@@ -1,6 +1,9 @@
 // Which renderers share a draw call: the frame plan, built without GL.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+#include <algorithm>
+
 #include "engine/core/runtime.h"
 #include "engine/render/frame_plan.h"
 
@@ -49,6 +52,31 @@ TEST_F(BatchingTest, IdenticalCubesMakeOneDrawWhateverTheirColour) {
     int tinted = 0;
     for (const auto& inst : plan.Instances) tinted += inst.Color != glm::vec4(1);
     EXPECT_EQ(tinted, 250);
+    // Each carries its own place too.
+    EXPECT_EQ(plan.Instances[0].Position().z, 10.0f);
+    std::vector<float> xs;
+    for (const auto& inst : plan.Instances) xs.push_back(inst.Position().x);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs.front(), -6.0f);
+    EXPECT_EQ(xs.back(), 6.0f);
+}
+
+TEST_F(BatchingTest, InstanceRowsTransformLikeTheModelMatrix) {
+    Material m("lit");
+    MeshRenderer& r = Cube(&m, {1, 2, 3});
+    r.GetTransform().SetRotation(glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3))));
+    r.GetTransform().SetLocalScale({0.5f, 2, 3});
+    plan.Build(*cam);
+    ASSERT_EQ(plan.Instances.size(), 1u);
+    const glm::mat4& model = r.GetTransform().LocalToWorld();
+    const InstanceData& inst = plan.Instances[0];
+    for (const glm::vec4 p : {glm::vec4(0, 0, 0, 1), glm::vec4(0.5f, -0.5f, 0.5f, 1), glm::vec4(-1, 3, 2, 1)}) {
+        const glm::vec4 want = model * p;
+        const glm::vec3 got(glm::dot(inst.ModelRows[0], p), glm::dot(inst.ModelRows[1], p), glm::dot(inst.ModelRows[2], p));
+        EXPECT_NEAR(got.x, want.x, 1e-5f);
+        EXPECT_NEAR(got.y, want.y, 1e-5f);
+        EXPECT_NEAR(got.z, want.z, 1e-5f);
+    }
 }
 
 TEST_F(BatchingTest, WhatSplitsABatch) {
@@ -116,8 +144,8 @@ TEST_F(BatchingTest, OpaqueDrawsNearToFarWithTheSkyLast) {
     EXPECT_EQ(plan.Batches[2].Shader, ShaderKind::Sky);
     for (const DrawBatch& batch : plan.Batches) {
         for (uint32_t k = 1; k < batch.InstanceCount; ++k) {
-            const float before = plan.Instances[batch.FirstInstance + k - 1].Model[3].z;
-            const float after = plan.Instances[batch.FirstInstance + k].Model[3].z;
+            const float before = plan.Instances[batch.FirstInstance + k - 1].Position().z;
+            const float after = plan.Instances[batch.FirstInstance + k].Position().z;
             EXPECT_LT(before, after) << "instance " << k << " of a batch is nearer than the one before it";
         }
     }
