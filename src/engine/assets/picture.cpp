@@ -11,6 +11,7 @@ namespace engine {
 void Picture::Reflect(Reflector& r) {
     r("palette", Palette);
     r("rows", Rows);
+    r("repeat", Repeat);
 }
 
 void Picture::AfterLoad(Reflector& r) {
@@ -55,6 +56,7 @@ void Picture::AfterLoad(Reflector& r) {
     if (!ok) return;
     _image.Resize(static_cast<int>(width), static_cast<int>(Rows.size()));
     _image.Filter = TextureFilter::Nearest;
+    _image.Repeat = Repeat;
     auto channel = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     for (size_t y = 0; y < Rows.size(); ++y)
         for (size_t x = 0; x < width; ++x) {

@@ -23,6 +23,9 @@ class Picture final : public Asset, public ImageSource {
 public:
     std::map<std::string, glm::vec4> Palette;
     std::vector<std::string> Rows;
+    // Tiles across the surface when a material scales its UVs (track tiles, stripes); otherwise the
+    // edge pixels stretch beyond the picture.
+    bool Repeat = false;
 
     void Reflect(Reflector& r) override;
     // Checks the grid and builds the image.

@@ -312,6 +312,7 @@ TEST_F(AssetDatabaseTest, PictureBuildsANearestFilteredImage) {
         "palette": { ".": "#00000000", "r": "#ff0000", "w": [1, 1, 1, 0.5] },
         "rows": [ "r.w",
                   "wr." ] })");
+    Write("pictures/tile.json", R"({ "type": "Picture", "palette": { "a": "#ffffff" }, "rows": ["a"], "repeat": true })");
     ASSERT_TRUE(AssetDatabase::Get().LoadAll(_root)) << ::testing::PrintToString(AssetDatabase::Get().Errors());
     // Found both as a picture and as anything that gives an image (what materials ask for).
     auto* source = AssetDatabase::Get().Find<engine::ImageSource>("pictures/flag");
@@ -326,6 +327,9 @@ TEST_F(AssetDatabaseTest, PictureBuildsANearestFilteredImage) {
     EXPECT_EQ(image.Get(2, 0), glm::u8vec4(255, 255, 255, 128));
     EXPECT_EQ(image.Get(0, 1), glm::u8vec4(255, 255, 255, 128));
     EXPECT_EQ(image.Get(1, 1), glm::u8vec4(255, 0, 0, 255));
+    // Clamped unless the file asks for tiling.
+    EXPECT_FALSE(image.Repeat);
+    EXPECT_TRUE(AssetDatabase::Get().Find<engine::ImageSource>("pictures/tile")->GetImage()->Repeat);
 }
 
 TEST_F(AssetDatabaseTest, PictureMistakesPointAtTheRow) {
