@@ -52,12 +52,12 @@ std::string AudioClip::Validate() const {
 namespace {
 
 bool ReadWav(const std::string& path, std::vector<int16_t>& out) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) return false;
+    if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len)) return false;
     SDL_AudioCVT cvt;
-    bool ok = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, AudioClip::SampleRate) >= 0;
+    bool ok = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1, AudioClip::SampleRate) >= 0;
     if (ok) {
         std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
         std::copy(buf, buf + len, work.begin());
