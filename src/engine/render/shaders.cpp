@@ -78,10 +78,10 @@ void main() {
     float wrap = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 h = normalize(l + v);
-    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
+    float specular = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
     float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimColor.a;
     vColor.rgb *= ambient + uLightColor * (wrap * wrap);
-    add += uLightColor * spec + uRimColor.rgb * rim;
+    add += uLightColor * specular + uRimColor.rgb * rim;
 #endif
     vAddFog = vec4(add, fog);
 #ifdef SHADER_SKY
@@ -144,8 +144,8 @@ void main() {
     float wrap = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 h = normalize(l + v);
-    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
-    vec3 color = albedo.rgb * (ambient + uLightColor * wrap * wrap) + uLightColor * spec + vAdd;
+    float specular = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
+    vec3 color = albedo.rgb * (ambient + uLightColor * wrap * wrap) + uLightColor * specular + vAdd;
     // Bright ripples and a paler surface towards the horizon.
     float ripple = sin(vWorld.x * 1.7 + sin(vWorld.z * 0.5 + uTime) * 1.5 + uTime * 1.2);
     color += vec3(smoothstep(0.8, 1.0, ripple)) * 0.12;
