@@ -19,6 +19,7 @@
 #include "engine/ui/ui_module.h"
 #include "game/game_types.h"
 #include "game/ui/ui.h"
+#include "fresh_screen_state.h"
 
 namespace ui_test {
 
@@ -30,16 +31,7 @@ protected:
         engine::RegisterRenderTypes();
         engine::RegisterAudioTypes();
         engine::RegisterUiTypes();
-        game::RegisterGameTypes();
-        engine::Runtime::Get().Reset();
-        engine::Services::Clear();
-        engine::Time::Reset();
-        engine::EventSystem::Reset();
-        engine::KeyValueStore::Default().DeleteAll();
-        engine::Canvas::SafeAreaInsets = glm::vec4(0);
-        engine::Input::Current().Reset();
-        engine::Input::Current().SetScreenSize({1080, 1920});
-        engine::UiModule::Install();
+        ResetScreenState();
 
         _root = fs::temp_directory_path() / ("spinshot_ui_layout_" + std::to_string(::getpid()));
         fs::remove_all(_root);

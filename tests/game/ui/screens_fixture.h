@@ -23,6 +23,7 @@
 #include "game/services/ads_wrapper.h"
 #include "game/services/progress.h"
 #include "game/ui/ui.h"
+#include "fresh_screen_state.h"
 
 namespace ui_test {
 
@@ -44,16 +45,7 @@ public:
 class ScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        game::RegisterGameTypes();
-        engine::Runtime::Get().Reset();
-        engine::Services::Clear();
-        engine::Time::Reset();
-        engine::EventSystem::Reset();
-        engine::KeyValueStore::Default().DeleteAll();
-        engine::Canvas::SafeAreaInsets = glm::vec4(0);
-        engine::Input::Current().Reset();
-        engine::Input::Current().SetScreenSize({1080, 1920});
-        engine::UiModule::Install();
+        ResetScreenState();
 
         Config.Levels = {"LevelA", "LevelB", "LevelC"};
         engine::Services::Set<game::Configuration>(&Config);
