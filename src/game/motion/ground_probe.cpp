@@ -64,6 +64,16 @@ bool CollectPickup(const engine::SceneObject& object) {
     return true;
 }
 
+// The radius an object rests at: the highest ground any ray of the grid finds (each ray answers with
+// the axis distance of what it hit, or the fall radius when it hit nothing), never below the axis.
+template <class Sample>
+float HighestGround(const ProbeGrid& grid, Sample sample) {
+    float best = 0;
+    for (int r = 0; r < grid.Count; ++r)
+        for (int f = 0; f < grid.Count; ++f) best = std::max(best, std::max(0.0f, sample(grid.Origin(r, f))));
+    return best;
+}
+
 }  // namespace
 
 void PlayerGravitySystem::Run() {
@@ -75,18 +85,12 @@ void PlayerGravitySystem::Run() {
         const ProbeGrid grid = Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
         const float fall = Helper::FallRadius(polar.Radius, *_configuration);
 
-        float best = 0;
-        for (int r = 0; r < grid.Count; ++r) {
-            for (int f = 0; f < grid.Count; ++f) {
-                float candidate = fall;
-                if (auto hit = engine::Physics::Raycast(grid.Origin(r, f), grid.Down, grid.Length, mask)) {
-                    if (!hit->Collider || !CollectPickup(hit->Collider->GetSceneObject()))
-                        candidate = Helper::AxisDistance(hit->Point);
-                }
-                best = std::max(best, std::max(0.0f, candidate));
+        polar.Radius = HighestGround(grid, [&](const glm::vec3& origin) {
+            if (auto hit = engine::Physics::Raycast(origin, grid.Down, grid.Length, mask)) {
+                if (!hit->Collider || !CollectPickup(hit->Collider->GetSceneObject())) return Helper::AxisDistance(hit->Point);
             }
-        }
-        polar.Radius = best;
+            return fall;
+        });
     }
 }
 
@@ -99,22 +103,16 @@ void CubeGravitySystem::Run() {
         const ProbeGrid grid = Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
         const float fall = Helper::FallRadius(polar.Radius, *_configuration);
 
-        float best = 0;
-        for (int r = 0; r < grid.Count; ++r) {
-            for (int f = 0; f < grid.Count; ++f) {
-                const int count = engine::Physics::RaycastNonAlloc(grid.Origin(r, f), grid.Down, grid.Length,
-                                                                   std::span<engine::RaycastHit>(_hits), mask);
-                float candidate = fall;
-                // In the order reported, not nearest first: the first hit that is not the object itself.
-                for (int h = 0; h < std::min(count, MaxHits); ++h) {
-                    if (_hits[static_cast<std::size_t>(h)].Transform == t) continue;
-                    candidate = Helper::AxisDistance(_hits[static_cast<std::size_t>(h)].Point);
-                    break;
-                }
-                best = std::max(best, std::max(0.0f, candidate));
+        polar.Radius = HighestGround(grid, [&](const glm::vec3& origin) {
+            const int count = engine::Physics::RaycastNonAlloc(origin, grid.Down, grid.Length,
+                                                               std::span<engine::RaycastHit>(_hits), mask);
+            // In the order reported, not nearest first: the first hit that is not the object itself.
+            for (int h = 0; h < std::min(count, MaxHits); ++h) {
+                if (_hits[static_cast<std::size_t>(h)].Transform == t) continue;
+                return Helper::AxisDistance(_hits[static_cast<std::size_t>(h)].Point);
             }
-        }
-        polar.Radius = best;
+            return fall;
+        });
     }
 }
 
