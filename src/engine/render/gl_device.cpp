@@ -367,7 +367,9 @@ void GlDevice::SetState(ShaderKind kind) {
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDepthMask(blend ? GL_FALSE : GL_TRUE);
+    // The sky draws last of the opaque, at the far end: nothing after it needs its depth, and not
+    // writing it saves a store for most of the screen's pixels.
+    glDepthMask(blend || kind == ShaderKind::Sky ? GL_FALSE : GL_TRUE);
     // Closed meshes drop their back faces; flat things (backdrops, water, sprites) show both sides.
     if (kind == ShaderKind::Lit || kind == ShaderKind::Unlit) {
         glEnable(GL_CULL_FACE);

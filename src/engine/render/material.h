@@ -9,7 +9,8 @@
 //
 // Shaders: "lit" (directional light, hemisphere ambient, soft rim, fog), "unlit", "transparent"
 // (unlit, alpha blended), "particle" (additive-ish soft sprites), "water" (animated waves, alpha) and
-// "sky" (unlit, no fog: backdrops and gradients).
+// "sky" (unlit, no fog: a vertical gradient backdrop; it reads "_BaseMap" at the vertices, so draw
+// it on the "backdrop" mesh, whose rows follow the gradient).
 //
 // Designer file (type "Material"):
 //   { "Shader": "lit", "_BaseColor": "#ffcc33", "_BaseMap": "CubeFaceCat", "_RimPower": 2.5 }

@@ -302,6 +302,26 @@ Mesh Quad(const glm::vec2& size) {
     return m;
 }
 
+Mesh Backdrop(const glm::vec2& size, int bands) {
+    Mesh m;
+    bands = std::max(bands, 1);
+    const glm::vec2 h = size * 0.5f;
+    const glm::vec3 n(0, 0, -1);
+    for (int j = 0; j <= bands; ++j) {
+        const float v = static_cast<float>(j) / static_cast<float>(bands);
+        const float y = h.y - v * size.y;
+        m.AddVertex({-h.x, y, 0}, n, {0, v});
+        m.AddVertex({h.x, y, 0}, n, {1, v});
+    }
+    for (uint32_t j = 0; j < static_cast<uint32_t>(bands); ++j) {
+        const uint32_t a = j * 2;
+        AddQuadFacing(m, a + 2, a + 3, a + 1, a, n);
+    }
+    m.Name = "backdrop";
+    m.RecalculateBounds();
+    return m;
+}
+
 Mesh Plane(const glm::vec2& size, int cells) {
     Mesh m;
     cells = std::max(cells, 1);
@@ -421,6 +441,7 @@ std::shared_ptr<Mesh> BuildBuiltIn(const std::string& name) {
     else if (name == "tube") m = MeshBuilder::Tube();
     else if (name == "sphere") m = MeshBuilder::Sphere();
     else if (name == "quad") m = MeshBuilder::Quad();
+    else if (name == "backdrop") m = MeshBuilder::Backdrop();
     else if (name == "plane") m = MeshBuilder::Plane({1, 1}, 8);
     else if (name == "coin") m = MeshBuilder::Coin();
     else if (name == "ring") m = MeshBuilder::Ring();

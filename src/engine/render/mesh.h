@@ -76,6 +76,9 @@ Mesh Tube(float innerRadius = 0.4f, float outerRadius = 0.5f, float length = 1.0
 Mesh Sphere(float radius = 0.5f, int rings = 16, int segments = 24);
 Mesh Quad(const glm::vec2& size = {1, 1});           // in XY, facing -Z (towards a camera behind it)
 Mesh Plane(const glm::vec2& size = {1, 1}, int cells = 1);  // in XZ, facing +Y
+// A quad like Quad() cut into horizontal bands, v running 0 at the top to 1 at the bottom: the sky
+// shader reads its gradient at these rows, so a sky costs no texture read per pixel.
+Mesh Backdrop(const glm::vec2& size = {1, 1}, int bands = 24);
 // A disc standing in XY with thickness along Z and a rounded rim; faces -Z and +Z.
 Mesh Coin(float radius = 0.5f, float thickness = 0.12f, int segments = 32);
 // A torus in XY around Z.
@@ -85,7 +88,7 @@ Mesh GateFrame(float width = 2.0f, float height = 2.0f, float thickness = 0.16f)
 }  // namespace MeshBuilder
 
 // Built-in meshes by name, for assets: "box", "bevel_box", "cylinder", "cylinder_open", "tube",
-// "sphere", "quad", "plane", "coin", "ring", "gate". Game code may register its own (a merged track).
+// "sphere", "quad", "backdrop", "plane", "coin", "ring", "gate". Game code may register its own (a merged track).
 class Meshes {
 public:
     // nullptr when no mesh has this name.

@@ -31,6 +31,8 @@ uniform float uSmoothness;
 uniform vec4 uFogColor;
 uniform vec2 uFogRange;
 uniform vec4 uHorizonColor;
+uniform sampler2D uBaseMap;
+uniform float uTiling;
 
 // As few values between the stages as each shader needs: a software rasteriser sets up every one
 // for every triangle, and a phone pays for each in bandwidth.
@@ -85,8 +87,10 @@ void main() {
 #endif
     vAddFog = vec4(add, fog);
 #ifdef SHADER_SKY
-    // Top of the picture in _BaseColor, bottom in _HorizonColor. The tint is linear in v, so on the
-    // backdrop's corners it is the same as per pixel, and a sky pixel is then one texture read.
+    // A sky is a vertical gradient: read it at each row of the backdrop mesh and let the rasteriser
+    // blend between rows, so a sky pixel costs no texture read at all (a sky is most of the screen).
+    // Top of the picture in _BaseColor, bottom in _HorizonColor.
+    vColor *= textureLod(uBaseMap, aUv * uTiling, 0.0);
     vColor.rgb *= mix(vec3(1.0), uHorizonColor.rgb, aUv.y);
 #endif
     gl_Position = uViewProjection * world;
@@ -129,9 +133,7 @@ void main() {
     vec3 vAdd = vAddFog.rgb;
     float vFog = vAddFog.a;
 #ifdef SHADER_SKY
-    // A backdrop is always magnified (a gradient of a few hundred texels across the screen): read
-    // its top level without the derivatives and level choice every pixel would pay for.
-    vec4 albedo = textureLod(uBaseMap, vUv * uTiling, 0.0) * vColor;
+    vec4 albedo = vColor;  // the gradient was read per vertex
 #else
     vec4 albedo = texture(uBaseMap, vUv * uTiling) * vColor;
 #endif

@@ -93,7 +93,7 @@ std::unique_ptr<Scene> Build() {
         const float side = std::max(h * s->Camera->Aspect(), h);
         o.GetTransform().SetLocalPosition({0, 0, d});
         o.GetTransform().SetLocalScale({side, side, 0});
-        s->Backdrop = &Renderer(o, "quad", sky);
+        s->Backdrop = &Renderer(o, "backdrop", sky);
     }
 
     // A warm sun from the front left, with cool sky light and a lilac bounce from below.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <algorithm>
 
 #include "engine/render/mesh.h"
 
@@ -35,6 +36,7 @@ TEST(MeshTest, BuiltInMeshesAreWellFormedAndSized) {
         {"tube", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
         {"sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
         {"quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
+        {"backdrop", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
         {"plane", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
         {"coin", {-0.5f, -0.5f, -0.06f}, {0.5f, 0.5f, 0.06f}},
         {"ring", {-0.58f, -0.58f, -0.08f}, {0.58f, 0.58f, 0.08f}},
@@ -57,6 +59,25 @@ TEST(MeshTest, BuiltInMeshesAreWellFormedAndSized) {
     }
     EXPECT_EQ(engine::Meshes::Get("no such mesh"), nullptr);
     EXPECT_EQ(engine::Meshes::Get("box"), engine::Meshes::Get("box")) << "built once, shared";
+}
+
+// The sky reads its gradient at the backdrop's vertices, so the backdrop must map the picture as the
+// plain quad does (u across, v from 0 at the top) and have rows enough to follow a three-colour sky.
+TEST(MeshTest, BackdropMapsThePictureLikeTheQuadInManyRows) {
+    const Mesh& backdrop = *engine::Meshes::Get("backdrop");
+    std::vector<float> rows;
+    for (size_t i = 0; i < backdrop.VertexCount(); ++i) {
+        const glm::vec3& p = backdrop.Positions[i];
+        EXPECT_NEAR(backdrop.Uvs[i].x, p.x + 0.5f, 1e-5f) << i;
+        EXPECT_NEAR(backdrop.Uvs[i].y, 0.5f - p.y, 1e-5f) << i;
+        if (std::find(rows.begin(), rows.end(), p.y) == rows.end()) rows.push_back(p.y);
+    }
+    EXPECT_GE(rows.size(), 17u);
+    const Mesh& quad = *engine::Meshes::Get("quad");
+    for (size_t i = 0; i < quad.VertexCount(); ++i) {
+        EXPECT_NEAR(quad.Uvs[i].x, quad.Positions[i].x + 0.5f, 1e-5f);
+        EXPECT_NEAR(quad.Uvs[i].y, 0.5f - quad.Positions[i].y, 1e-5f);
+    }
 }
 
 TEST(MeshTest, BoxFacesEachShowTheWholePictureUpright) {
