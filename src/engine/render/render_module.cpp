@@ -4,6 +4,10 @@
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/render/draw2d.h"
@@ -11,7 +15,26 @@
 
 namespace engine {
 
+namespace {
+
+// A software GL driver allocates its vertex and binning buffers for every frame and frees them at
+// the end of it. By default glibc then hands the freed top of the heap back to the kernel, and the
+// next frame takes a page fault for every page of it again (hundreds a frame, a third of the main
+// thread's time with a few thousand cubes). Keeping up to this much freed memory makes the next
+// frame reuse it. Phone drivers keep their own pools; bionic has no such setting.
+void KeepFreedMemoryForTheNextFrame() {
+#if defined(__GLIBC__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options, std::string& error) {
+    KeepFreedMemoryForTheNextFrame();
     std::unique_ptr<RenderModule> m(new RenderModule());
     m->_options = options;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
