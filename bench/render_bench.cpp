@@ -1,13 +1,16 @@
-// Frame cost of the renderer on the real windowed path (SDL offscreen driver, Mesa's software GL),
-// against a floor that only clears and presents, in the same run:
+// Frame cost of the renderer on the real windowed path (SDL offscreen driver, Mesa's software GL):
 //
 //   LP_NUM_THREADS=2 build/bench/render_bench            (GL 3.3 core)
 //   SPINSHOT_BENCH_GLES=1 LP_NUM_THREADS=2 build/bench/render_bench
 //
 // SPINSHOT_SCREENSHOT_DIR=dir also writes each cube scene's last frame there as a PNG.
 //
-// Counters per frame: draw calls and triangles (the draw-call budget is the whole scene in at most
-// 20 calls, however many cubes), heap allocations made by our code, and frame time over the floor.
+// Every iteration draws three frames in turn, so a shared machine's changing speed hits all three
+// alike: the cube scene; the floor, a frame that only clears and presents; and the fill, a frame
+// whose one draw is the sky backdrop covering the screen (what filling every pixel once costs this
+// rasteriser with our cheapest shader). Counters per cube frame: its time and its ratios to both,
+// draw calls and triangles (the draw-call budget is the whole scene in at most 20 calls, however
+// many cubes), and heap allocations made by our code.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -35,7 +38,7 @@ namespace {
 using namespace engine;
 
 std::unique_ptr<RenderModule> g_module;
-double g_floorSeconds = 0;
+constexpr int kSkyLayer = 1;
 
 RenderModule& Module() {
     if (!g_module) {
@@ -56,6 +59,8 @@ RenderModule& Module() {
 struct CubeScene {
     std::vector<std::unique_ptr<Material>> Materials;
     std::vector<std::shared_ptr<Image>> Pictures;
+    Camera* Main = nullptr;
+    Camera* SkyOnly = nullptr;  // same view, sees only the backdrop's layer
 };
 
 // A level-like view: the cylinder, a sky backdrop, a sun, and `count` picture cubes with four
@@ -68,6 +73,14 @@ std::unique_ptr<CubeScene> BuildCubes(int count) {
     camObj.GetTransform().LookAt({0, 2, 20});
     auto& cam = camObj.AddComponent<Camera>();
     cam.FarClip = 80;
+    s->Main = &cam;
+    auto& skyObj = scene.CreateObject("SkyOnlyCamera");
+    skyObj.GetTransform().SetParent(&camObj.GetTransform(), false);
+    auto& skyCam = skyObj.AddComponent<Camera>();
+    skyCam.FarClip = 80;
+    skyCam.CullingMask = 1u << kSkyLayer;
+    skyCam.SetEnabled(false);
+    s->SkyOnly = &skyCam;
 
     auto& sun = scene.CreateObject("Sun");
     sun.GetTransform().SetRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0.4f, -0.8f, 0.45f)), {0, 1, 0}));
@@ -82,11 +95,12 @@ std::unique_ptr<CubeScene> BuildCubes(int count) {
     s->Pictures.push_back(gradient);
     sky->SetTexture(Props::BaseMap, std::shared_ptr<const Image>(gradient));
     auto& back = scene.CreateObject("Backdrop");
+    back.Layer = kSkyLayer;
     back.GetTransform().SetParent(&camObj.GetTransform(), false);
     back.GetTransform().SetLocalPosition({0, 0, 79});
     back.GetTransform().SetLocalScale({200, 200, 0});
     auto& backR = back.AddComponent<MeshRenderer>();
-    backR.SetMesh(std::string("quad"));
+    backR.SetMesh(std::string("backdrop"));
     backR.SetSharedMaterial(sky);
 
     auto* track = material("lit");
@@ -133,22 +147,12 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void BM_ClearAndPresentFloor(benchmark::State& state) {
-    RenderModule& m = Module();
-    Runtime::Get().Reset();
-    Runtime::Get().AddModule(&m);
-    for (int i = 0; i < 10; ++i) { m.Draw(); Finish(); }
-    const double cpuStart = ProcessCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        m.Draw();  // no camera: a clear, an empty UI pass and a present
-        Finish();
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_floorSeconds = seconds / static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = g_floorSeconds * 1e3;
-    state.counters["all_threads_cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1e3 / static_cast<double>(state.iterations());
-    state.counters["draw_calls"] = m.LastFrameStats().DrawCalls;
+// Which of the three frames an iteration draws.
+enum class Pass { Cubes, Floor, Fill };
+
+void ShowPass(CubeScene& scene, Pass pass) {
+    scene.Main->SetEnabled(pass == Pass::Cubes);
+    scene.SkyOnly->SetEnabled(pass == Pass::Fill);
 }
 
 void BM_Cubes(benchmark::State& state) {
@@ -157,33 +161,56 @@ void BM_Cubes(benchmark::State& state) {
     Time::Reset();
     Runtime::Get().AddModule(&m);
     auto scene = BuildCubes(static_cast<int>(state.range(0)));
-    // Warm up: uploads, buffer growth, first-use caches.
-    for (int i = 0; i < 10; ++i) { Runtime::Get().Frame(1.0f / 60.0f); Finish(); }
-    const uint64_t allocsBefore = g_allocations.load();
+    // Warm up every pass: uploads, buffer growth, first-use caches, the driver's shader variants.
+    for (Pass pass : {Pass::Floor, Pass::Fill, Pass::Cubes})
+        for (int i = 0; i < 10; ++i) {
+            ShowPass(*scene, pass);
+            Runtime::Get().Frame(1.0f / 60.0f);
+            Finish();
+        }
+    double seconds[3] = {0, 0, 0};
+    uint64_t cubeAllocations = 0;
+    DrawStats stats;
     const double cpuStart = ProcessCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
+    double floorAndFillCpu = 0;
     for (auto _ : state) {
-        Runtime::Get().Frame(1.0f / 60.0f);
-        Finish();
+        for (Pass pass : {Pass::Cubes, Pass::Floor, Pass::Fill}) {
+            ShowPass(*scene, pass);
+            const uint64_t allocsBefore = g_allocations.load();
+            const double cpuBefore = ProcessCpuSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            Runtime::Get().Frame(1.0f / 60.0f);
+            Finish();
+            seconds[static_cast<int>(pass)] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (pass == Pass::Cubes) {
+                cubeAllocations += g_allocations.load() - allocsBefore;
+                stats = m.LastFrameStats();
+            } else {
+                floorAndFillCpu += ProcessCpuSeconds() - cpuBefore;
+            }
+        }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double frame = seconds / static_cast<double>(state.iterations());
-    const DrawStats stats = m.LastFrameStats();
+    const double n = static_cast<double>(state.iterations());
+    const double frame = seconds[0] / n, floor = seconds[1] / n, fill = seconds[2] / n;
     state.counters["frame_ms"] = frame * 1e3;
-    state.counters["all_threads_cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1e3 / static_cast<double>(state.iterations());
-    state.counters["vs_floor"] = g_floorSeconds > 0 ? frame / g_floorSeconds : 0;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["fill_ms"] = fill * 1e3;
+    state.counters["vs_floor"] = frame / floor;
+    state.counters["vs_fill"] = frame / fill;
+    state.counters["all_threads_cpu_ms"] = (ProcessCpuSeconds() - cpuStart - floorAndFillCpu) * 1e3 / n;
     state.counters["draw_calls"] = stats.DrawCalls;
     state.counters["instances"] = stats.Instances;
     state.counters["triangles"] = static_cast<double>(stats.Triangles);
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocsBefore) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(cubeAllocations) / n;
     // A picture of the measured frame, to compare the look before and after a renderer change.
+    ShowPass(*scene, Pass::Cubes);
     if (const char* dir = std::getenv("SPINSHOT_SCREENSHOT_DIR"))
         m.Screenshot(fmt::format("{}/bench_cubes_{}{}.png", dir, state.range(0), m.IsGles() ? "_gles" : ""));
     Runtime::Get().Reset();
 }
 
-BENCHMARK(BM_ClearAndPresentFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Cubes)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The reported time is of the three frames of an iteration; the counters split it.
+BENCHMARK(BM_Cubes)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 
