@@ -8,19 +8,22 @@
 // Every iteration draws three frames in turn, so a shared machine's changing speed hits all three
 // alike: the cube scene; the floor, a frame that only clears and presents; and the fill, a frame
 // whose one draw is the sky backdrop covering the screen (what filling every pixel once costs this
-// rasteriser with our cheapest shader). Counters per cube frame: its time and its ratios to both,
+// rasteriser with our cheapest shader). Times are medians of each pass's frames. Counters per cube
+// frame: its time and its ratios to both,
 // draw calls and triangles (the draw-call budget is the whole scene in at most 20 calls, however
 // many cubes), and heap allocations made by our code.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <glm/gtc/quaternion.hpp>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <ctime>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -147,6 +150,12 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+double Median(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 // Which of the three frames an iteration draws.
 enum class Pass { Cubes, Floor, Fill };
 
@@ -168,7 +177,11 @@ void BM_Cubes(benchmark::State& state) {
             Runtime::Get().Frame(1.0f / 60.0f);
             Finish();
         }
-    double seconds[3] = {0, 0, 0};
+    // Each frame's time, for medians: a shared machine's stalls land in a few frames, and a mean
+    // would charge them to whichever pass they hit. Reserved up front, so no frame allocates for it.
+    constexpr size_t kKept = 1 << 16;
+    std::vector<double> seconds[3];
+    for (auto& v : seconds) v.reserve(kKept);
     uint64_t cubeAllocations = 0;
     DrawStats stats;
     const double cpuStart = ProcessCpuSeconds();
@@ -181,7 +194,8 @@ void BM_Cubes(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             Runtime::Get().Frame(1.0f / 60.0f);
             Finish();
-            seconds[static_cast<int>(pass)] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            auto& kept = seconds[static_cast<int>(pass)];
+            if (kept.size() < kKept) kept.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (pass == Pass::Cubes) {
                 cubeAllocations += g_allocations.load() - allocsBefore;
                 stats = m.LastFrameStats();
@@ -191,7 +205,7 @@ void BM_Cubes(benchmark::State& state) {
         }
     }
     const double n = static_cast<double>(state.iterations());
-    const double frame = seconds[0] / n, floor = seconds[1] / n, fill = seconds[2] / n;
+    const double frame = Median(seconds[0]), floor = Median(seconds[1]), fill = Median(seconds[2]);
     state.counters["frame_ms"] = frame * 1e3;
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["fill_ms"] = fill * 1e3;
