@@ -24,9 +24,6 @@ namespace {
 // frame reuse it. Phone drivers keep their own pools; bionic has no such setting.
 void KeepFreedMemoryForTheNextFrame() {
 #if defined(__GLIBC__)
-    static bool done = false;
-    if (done) return;
-    done = true;
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
