@@ -13,9 +13,8 @@
 #include <new>
 #include <vector>
 
-#include "ecs/systems.h"
-
 #include "alloc_counter.h"
+#include "ecs/systems.h"
 
 using bench::g_allocations;
 
@@ -37,14 +36,14 @@ struct SpawnEvent {};
 
 void ReportPerEntity(benchmark::State& state, std::int64_t entitiesPerIteration) {
     state.SetItemsProcessed(state.iterations() * entitiesPerIteration);
-    state.counters["per_entity"] = benchmark::Counter(static_cast<double>(entitiesPerIteration),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_entity"] =
+        benchmark::Counter(static_cast<double>(entitiesPerIteration),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void ReportAllocations(benchmark::State& state, std::uint64_t allocations) {
-    state.counters["allocs_per_run"] = benchmark::Counter(static_cast<double>(allocations) /
-                                                          static_cast<double>(state.iterations()));
+    state.counters["allocs_per_run"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 
 // A system's walk over a two-component filter of 100,000 entities.
@@ -178,10 +177,18 @@ void BM_GroupOf30Systems(benchmark::State& state) {
     ecs::Systems systems(world);
     for (int s = 0; s < 30; ++s) {
         switch (s % 6) {
-            case 1: systems.Add(std::make_unique<HitSystem>()); break;
-            case 2: systems.Add(std::make_unique<PostEventSystem>()); break;
-            case 3: systems.Add(std::make_unique<ConsumeEventSystem>()); break;
-            default: systems.Add(std::make_unique<MoveSystem>()); break;
+            case 1:
+                systems.Add(std::make_unique<HitSystem>());
+                break;
+            case 2:
+                systems.Add(std::make_unique<PostEventSystem>());
+                break;
+            case 3:
+                systems.Add(std::make_unique<ConsumeEventSystem>());
+                break;
+            default:
+                systems.Add(std::make_unique<MoveSystem>());
+                break;
         }
     }
     systems.OneFrame<HitEvent>();

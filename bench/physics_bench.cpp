@@ -5,10 +5,9 @@
 
 #include <array>
 #include <cmath>
+#include <glm/gtx/quaternion.hpp>
 #include <random>
 #include <vector>
-
-#include <glm/gtx/quaternion.hpp>
 
 #include "alloc_counter.h"
 #include "engine/core/runtime.h"
@@ -136,9 +135,7 @@ void BM_LongRay_Bullet(benchmark::State& state) {
 // Ten hits: along the row of cubes on top of the track, from before the first one.
 void BM_TenHitRay_Ours(benchmark::State& state) {
     std::array<RaycastHit, 10> hits;
-    Loop(state, 1, true, [&](size_t) {
-        return Physics::RaycastNonAlloc({0, 3.5f, -1}, {0, 0, 1}, 20.5f, hits);
-    });
+    Loop(state, 1, true, [&](size_t) { return Physics::RaycastNonAlloc({0, 3.5f, -1}, {0, 0, 1}, 20.5f, hits); });
 }
 void BM_TenHitRay_Bullet(benchmark::State& state) {
     Level& l = TheLevel();
@@ -153,9 +150,8 @@ void BM_TenHitRay_Bullet(benchmark::State& state) {
 void BM_ProbeTenSlots_Ours(benchmark::State& state) {
     Level& l = TheLevel();
     std::array<RaycastHit, 10> hits;
-    Loop(state, l.ProbeFrom.size(), true, [&](size_t i) {
-        return Physics::RaycastNonAlloc(l.ProbeFrom[i], l.ProbeDir[i], 0.8f, hits);
-    });
+    Loop(state, l.ProbeFrom.size(), true,
+         [&](size_t i) { return Physics::RaycastNonAlloc(l.ProbeFrom[i], l.ProbeDir[i], 0.8f, hits); });
 }
 
 void BM_Overlap25_Ours(benchmark::State& state) {
@@ -172,11 +168,14 @@ void BM_Overlap25_Bullet(benchmark::State& state) {
     struct Gather final : btCollisionWorld::ContactResultCallback {
         int Count = 0;
         const btCollisionObject* Last = nullptr;
-        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int, const btCollisionObjectWrapper* b, int,
-                                 int) override {
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper* b, int, int) override {
             const btCollisionObject* other = b->getCollisionObject();
             (void)a;
-            if (other != Last && Count < 25) { ++Count; Last = other; }
+            if (other != Last && Count < 25) {
+                ++Count;
+                Last = other;
+            }
             return 0;
         }
     };

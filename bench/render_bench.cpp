@@ -15,14 +15,14 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <glm/gtc/quaternion.hpp>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <new>
-#include <ctime>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -122,7 +122,9 @@ std::unique_ptr<CubeScene> BuildCubes(int count) {
         img->Resize(8, 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                img->Set(x, y, (x + y + k) % 3 ? glm::u8vec4(255, 200 - k * 40, 60 + k * 50, 255) : glm::u8vec4(40, 30, 60, 255));
+                img->Set(
+                    x, y,
+                    (x + y + k) % 3 ? glm::u8vec4(255, 200 - k * 40, 60 + k * 50, 255) : glm::u8vec4(40, 30, 60, 255));
         s->Pictures.push_back(img);
         faces[k]->SetTexture(Props::BaseMap, std::shared_ptr<const Image>(img));
     }
@@ -131,7 +133,8 @@ std::unique_ptr<CubeScene> BuildCubes(int count) {
     for (int i = 0; i < count; ++i) {
         const int row = i / perRow, col = i % perRow;
         auto& o = scene.CreateObject("Cube");
-        o.GetTransform().SetPosition({(static_cast<float>(col) - perRow * 0.5f) * 0.42f, 3.3f + static_cast<float>(row) * 0.02f, 2.0f + static_cast<float>(row) * 0.45f});
+        o.GetTransform().SetPosition({(static_cast<float>(col) - perRow * 0.5f) * 0.42f,
+                                      3.3f + static_cast<float>(row) * 0.02f, 2.0f + static_cast<float>(row) * 0.45f});
         o.GetTransform().SetLocalScale(glm::vec3(0.34f));
         auto& r = o.AddComponent<MeshRenderer>();
         r.SetMesh(std::string("box"));
@@ -195,7 +198,8 @@ void BM_Cubes(benchmark::State& state) {
             Runtime::Get().Frame(1.0f / 60.0f);
             Finish();
             auto& kept = seconds[static_cast<int>(pass)];
-            if (kept.size() < kKept) kept.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (kept.size() < kKept)
+                kept.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (pass == Pass::Cubes) {
                 cubeAllocations += g_allocations.load() - allocsBefore;
                 stats = m.LastFrameStats();

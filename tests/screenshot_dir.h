@@ -7,8 +7,10 @@
 
 inline std::filesystem::path ScreenshotDir() {
     std::filesystem::path dir;
-    if (const char* env = std::getenv("SPINSHOT_SCREENSHOT_DIR"); env && *env) dir = env;
-    else dir = std::filesystem::temp_directory_path() / "spinshot-screenshots";
+    if (const char* env = std::getenv("SPINSHOT_SCREENSHOT_DIR"); env && *env)
+        dir = env;
+    else
+        dir = std::filesystem::temp_directory_path() / "spinshot-screenshots";
     std::filesystem::create_directories(dir);
     return dir;
 }

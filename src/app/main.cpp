@@ -2,11 +2,12 @@
 // checks and loads the assets, puts the engine's modules in frame order and runs frames, windowed
 // or headless. Exit codes: 0 done, 1 the run could not start or finish (assets, window, files),
 // 2 a bad command line or input script.
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fmt/format.h>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -15,7 +16,9 @@
 
 #include "app/options.h"
 #include "app/registration.h"
+#include "engine/anim/anim_module.h"
 #include "engine/assets/asset_database.h"
+#include "engine/audio/audio_module.h"
 #include "engine/core/build_flags.h"
 #include "engine/core/dump.h"
 #include "engine/core/log.h"
@@ -25,13 +28,10 @@
 #include "engine/input/input_module.h"
 #include "engine/input/scripted_source.h"
 #include "engine/input/sdl_source.h"
-#include "engine/store/key_value_store.h"
-
-#include "engine/anim/anim_module.h"
-#include "engine/audio/audio_module.h"
 #include "engine/physics/physics_module.h"
 #include "engine/render/render_module.h"
 #include "engine/rx/dispatch.h"
+#include "engine/store/key_value_store.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_module.h"
 #include "game/presentation/autoplay.h"
@@ -69,8 +69,10 @@ int CheckAssets(const app::LaunchOptions& o) {
     auto& db = engine::AssetDatabase::Get();
     const bool ok = db.LoadAll(o.AssetsDir);
     for (const std::string& line : db.Errors()) std::printf("%s\n", line.c_str());
-    if (ok) std::printf("assets: %s is valid\n", o.AssetsDir.c_str());
-    else std::printf("assets: %zu problem(s) in %s\n", db.Errors().size(), o.AssetsDir.c_str());
+    if (ok)
+        std::printf("assets: %s is valid\n", o.AssetsDir.c_str());
+    else
+        std::printf("assets: %zu problem(s) in %s\n", db.Errors().size(), o.AssetsDir.c_str());
     db.Clear();
     return ok ? 0 : 1;
 }
@@ -176,8 +178,10 @@ int Run(const app::LaunchOptions& o) {
     for (int64_t i = 0; frames < 0 || i < frames; ++i) {
         float dt = 1.0f / 60.0f;
         const Clock::time_point now = Clock::now();
-        if (fixedDt > 0) dt = static_cast<float>(fixedDt);
-        else if (i > 0) dt = std::chrono::duration<float>(now - last).count();
+        if (fixedDt > 0)
+            dt = static_cast<float>(fixedDt);
+        else if (i > 0)
+            dt = std::chrono::duration<float>(now - last).count();
         last = now;
         runtime.Frame(dt);
         if (engine::Input::QuitRequested()) break;

@@ -1,12 +1,13 @@
 #include "app/options.h"
 
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
-#include <fmt/format.h>
+#include <cstdlib>
 
 #ifndef SPINSHOT_VERSION
 #define SPINSHOT_VERSION "0.0.0"
@@ -72,7 +73,8 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
         "N");
     auto* framesOpt = cli.add_option("--frames", frames, "Run N frames, then stop")->check(wholeFrames);
     auto* dtOpt = cli.add_option("--dt", dt, "Fixed frame time in seconds (0.0001 to 1)")->check(frameTime);
-    auto* seedOpt = cli.add_option("--seed", seed, "Seed the shared random generator (0 to 4294967295)")->check(seedValue);
+    auto* seedOpt =
+        cli.add_option("--seed", seed, "Seed the shared random generator (0 to 4294967295)")->check(seedValue);
     cli.add_flag("--headless", o.Headless, "No window and no sound device");
     cli.add_option("--data-dir", o.DataDir, "Folder of the stored progress and spinshot.log");
     cli.add_option("--assets", o.AssetsDir, "Folder of the designer data")->check(CLI::ExistingDirectory);

@@ -125,7 +125,7 @@ class Filter<Inc<I...>, Exc<X...>> final : public FilterBase {
     static_assert(sizeof...(I) >= 1 && sizeof...(I) <= 4, "a filter includes one to four component types");
     static_assert(sizeof...(X) <= 1, "a filter excludes at most one component type");
     static_assert((detail::kNoneOf<I, X...> && ...), "a type cannot be both included and excluded");
-    static_assert(((std::is_same_v<I, std::remove_cvref_t<I>>) && ...), "list plain component types");
+    static_assert(((std::is_same_v<I, std::remove_cvref_t<I>>)&&...), "list plain component types");
 
 public:
     template <std::size_t N>
@@ -133,27 +133,14 @@ public:
         return std::get<N>(_pools)->Get(MemberAt(i));
     }
     auto& Get1(int i) const { return Get<0>(i); }
-    auto& Get2(int i) const
-        requires(sizeof...(I) >= 2)
-    {
-        return Get<1>(i);
-    }
-    auto& Get3(int i) const
-        requires(sizeof...(I) >= 3)
-    {
-        return Get<2>(i);
-    }
-    auto& Get4(int i) const
-        requires(sizeof...(I) >= 4)
-    {
-        return Get<3>(i);
-    }
+    auto& Get2(int i) const requires(sizeof...(I) >= 2) { return Get<1>(i); }
+    auto& Get3(int i) const requires(sizeof...(I) >= 3) { return Get<2>(i); }
+    auto& Get4(int i) const requires(sizeof...(I) >= 4) { return Get<3>(i); }
 
 private:
     friend class World;
 
-    Filter(World& world, Pool<I>*... pools, std::vector<std::uint32_t> include,
-           std::vector<std::uint32_t> exclude)
+    Filter(World& world, Pool<I>*... pools, std::vector<std::uint32_t> include, std::vector<std::uint32_t> exclude)
         : FilterBase(world, std::move(include), std::move(exclude)), _pools(pools...) {}
 
     std::tuple<Pool<I>*...> _pools;

@@ -23,8 +23,7 @@ void Injector::Fail(const char* mangledType, const char* detail) {
     if (_missing.empty()) _missing = detail::Demangle(mangledType) + detail;
 }
 
-Systems::Systems(World& world)
-    : _world(&world), _worldSlot(world._slot), _worldGen(world._slotGen) {
+Systems::Systems(World& world) : _world(&world), _worldSlot(world._slot), _worldGen(world._slotGen) {
     if (!world.IsAlive()) throw std::logic_error("ecs: Systems on a destroyed world");
 }
 

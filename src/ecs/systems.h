@@ -113,8 +113,7 @@ public:
 
 private:
     friend class Systems;
-    Injector(World& world, const std::vector<detail::InjectedObject>& objects)
-        : _world(&world), _objects(&objects) {}
+    Injector(World& world, const std::vector<detail::InjectedObject>& objects) : _world(&world), _objects(&objects) {}
 
     void Fail(const char* mangledType, const char* detail);
 

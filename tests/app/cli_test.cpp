@@ -69,7 +69,10 @@ size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.beg
 
 TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
     const std::string fixtures = SPINSHOT_TEST_FIXTURES;
-    struct Case { std::vector<std::string> Args; std::string Mentions; };
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Mentions;
+    };
     const std::vector<Case> cases = {
         {{"--bogus"}, "--bogus"},
         {{"stray"}, "stray"},
@@ -111,8 +114,9 @@ TEST_F(Cli, VersionAndHelpExitZero) {
     EXPECT_EQ(Lines(version.Out), 1u);
     const Result help = Run({"--help"});
     EXPECT_EQ(help.Code, 0);
-    for (const char* option : {"--headless", "--frames", "--dt", "--seed", "--data-dir", "--assets", "--dev", "--script",
-                               "--dump", "--screenshot", "--check-assets", "--autoplay", "--window", "--gles", "--no-vsync"})
+    for (const char* option :
+         {"--headless", "--frames", "--dt", "--seed", "--data-dir", "--assets", "--dev", "--script", "--dump",
+          "--screenshot", "--check-assets", "--autoplay", "--window", "--gles", "--no-vsync"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 }
 
@@ -127,7 +131,8 @@ TEST_F(Cli, CheckAssetsListsEveryProblemWithFileAndPointer) {
     EXPECT_EQ(shipped.Code, 0) << shipped.Out << shipped.Err;
 
     // A broken set also refuses an ordinary run, listing the same problems.
-    const Result run = Run({"--headless", "--frames", "1", "--assets", std::string(SPINSHOT_TEST_FIXTURES) + "/broken_assets"});
+    const Result run =
+        Run({"--headless", "--frames", "1", "--assets", std::string(SPINSHOT_TEST_FIXTURES) + "/broken_assets"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find("cut_short.json: "), std::string::npos) << run.Err;
 }
@@ -151,7 +156,8 @@ TEST_F(Cli, HeadlessRunWritesDumpWithCountersLogAndStore) {
 TEST_F(Cli, EmptyAssetFolderRunsAnEmptyScene) {
     fs::create_directories(_tmp / "assets");
     const fs::path dump = _tmp / "out.json";
-    const Result r = Run({"--headless", "--frames", "3", "--assets", (_tmp / "assets").string(), "--dump", dump.string()});
+    const Result r =
+        Run({"--headless", "--frames", "3", "--assets", (_tmp / "assets").string(), "--dump", dump.string()});
     ASSERT_EQ(r.Code, 0) << r.Err;
     const auto j = nlohmann::json::parse(Slurp(dump));
     EXPECT_EQ(j["counters"]["frames"], 3);
@@ -189,7 +195,8 @@ TEST_F(Cli, WindowedRunWritesTheLastFrameAsPng) {
         SCOPED_TRACE(gl);
         const fs::path shot = _tmp / "shot.png";
         fs::remove(shot);
-        const Result r = Run({"--frames", "2", "--dt", "0.02", "--window", "90x160", gl, "--screenshot", shot.string()});
+        const Result r =
+            Run({"--frames", "2", "--dt", "0.02", "--window", "90x160", gl, "--screenshot", shot.string()});
         ASSERT_EQ(r.Code, 0) << r.Err;
         EXPECT_EQ(Slurp(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
     }

@@ -1,6 +1,7 @@
 // The real executable on the real assets, headless: boot, load the stored level, run, dump; then the
 // same data folder on the next start.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/store/key_value_store.h"
 
@@ -31,11 +31,11 @@ protected:
     nlohmann::json Run(int frames, const std::string& environment = "") {
         const fs::path dump = _dir / "dump.json";
         fs::remove(dump);
-        const std::string command = environment + " SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \"" SPINSHOT_BINARY
-                                    "\" --headless --frames " + std::to_string(frames) +
-                                    " --dt 0.0166667 --assets \"" SPINSHOT_ASSETS_DIR "\" --data-dir \"" +
-                                    _dir.string() + "\" --dump \"" + dump.string() + "\" > \"" +
-                                    (_dir / "out.txt").string() + "\" 2>&1";
+        const std::string command =
+            environment +
+            " SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \"" SPINSHOT_BINARY "\" --headless --frames " +
+            std::to_string(frames) + " --dt 0.0166667 --assets \"" SPINSHOT_ASSETS_DIR "\" --data-dir \"" +
+            _dir.string() + "\" --dump \"" + dump.string() + "\" > \"" + (_dir / "out.txt").string() + "\" 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_EQ(status, 0) << Read(_dir / "out.txt");
         std::ifstream in(dump);

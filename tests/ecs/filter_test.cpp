@@ -26,7 +26,6 @@ struct D {
 };
 struct X {};  // tag, used as the excluded type
 
-
 std::vector<std::uint32_t> MemberIds(const ecs::FilterBase& filter) {
     std::vector<std::uint32_t> ids;
     for (int i = 0; i < filter.GetEntitiesCount(); ++i) ids.push_back(filter.GetEntity(i).Id());
@@ -69,13 +68,27 @@ TEST(EcsFilter, MembershipFollowsAddsAndRemoves) {
         const ecs::Entity e = world.NewEntity();
         for (Op op : c.ops) {
             switch (op) {
-                case AddA: e.Get<A>().Value = 10; break;
-                case AddB: e.Get<B>().Value = 20; break;
-                case AddX: e.Get<X>(); break;
-                case DelA: e.Del<A>(); break;
-                case DelB: e.Del<B>(); break;
-                case DelX: e.Del<X>(); break;
-                case AddC: e.Get<C>(); break;
+                case AddA:
+                    e.Get<A>().Value = 10;
+                    break;
+                case AddB:
+                    e.Get<B>().Value = 20;
+                    break;
+                case AddX:
+                    e.Get<X>();
+                    break;
+                case DelA:
+                    e.Del<A>();
+                    break;
+                case DelB:
+                    e.Del<B>();
+                    break;
+                case DelX:
+                    e.Del<X>();
+                    break;
+                case AddC:
+                    e.Get<C>();
+                    break;
             }
         }
         const std::vector<ecs::Entity> members = Members(filter);
@@ -256,23 +269,31 @@ TEST(EcsFilterWalk, RemovingAndAddingAgainInOneWalk) {
         int valueA;
     };
     const Case cases[] = {
-        {"removed and added again reads zero", [](const ecs::Entity& e) {
+        {"removed and added again reads zero",
+         [](const ecs::Entity& e) {
              e.Del<A>();
              EXPECT_EQ(e.Get<A>().Value, 0);
-         }, true, true, 0},
-        {"added again and written", [](const ecs::Entity& e) {
+         },
+         true, true, 0},
+        {"added again and written",
+         [](const ecs::Entity& e) {
              e.Del<A>();
              e.Get<A>().Value = 8;
-         }, true, true, 8},
-        {"last component removed destroys", [](const ecs::Entity& e) {
+         },
+         true, true, 8},
+        {"last component removed destroys",
+         [](const ecs::Entity& e) {
              e.Del<B>();
              e.Del<A>();
              EXPECT_FALSE(e.IsAlive());
-         }, false, false, 0},
-        {"new component then destroy", [](const ecs::Entity& e) {
+         },
+         false, false, 0},
+        {"new component then destroy",
+         [](const ecs::Entity& e) {
              e.Get<C>().Value = 1.f;
              e.Destroy();
-         }, false, false, 0},
+         },
+         false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,13 +465,44 @@ TEST(EcsFilter, MembershipMatchesAModelUnderRandomChanges) {
         }
         Model& m = model[living[static_cast<std::size_t>(pick(static_cast<int>(living.size())))]];
         switch (pick(7)) {
-            case 0: m.handle.Get<A>().Value = m.valueA = pick(1000); m.hasA = true; break;
-            case 1: m.handle.Get<B>(); m.hasB = true; break;
-            case 2: m.handle.Get<X>(); m.hasX = true; break;
-            case 3: if (m.hasA) { m.handle.Del<A>(); m.hasA = false; m.valueA = 0; m.alive = !m.Empty(); } break;
-            case 4: if (m.hasB) { m.handle.Del<B>(); m.hasB = false; m.alive = !m.Empty(); } break;
-            case 5: if (m.hasX) { m.handle.Del<X>(); m.hasX = false; m.alive = !m.Empty(); } break;
-            case 6: m.handle.Destroy(); m.alive = false; break;
+            case 0:
+                m.handle.Get<A>().Value = m.valueA = pick(1000);
+                m.hasA = true;
+                break;
+            case 1:
+                m.handle.Get<B>();
+                m.hasB = true;
+                break;
+            case 2:
+                m.handle.Get<X>();
+                m.hasX = true;
+                break;
+            case 3:
+                if (m.hasA) {
+                    m.handle.Del<A>();
+                    m.hasA = false;
+                    m.valueA = 0;
+                    m.alive = !m.Empty();
+                }
+                break;
+            case 4:
+                if (m.hasB) {
+                    m.handle.Del<B>();
+                    m.hasB = false;
+                    m.alive = !m.Empty();
+                }
+                break;
+            case 5:
+                if (m.hasX) {
+                    m.handle.Del<X>();
+                    m.hasX = false;
+                    m.alive = !m.Empty();
+                }
+                break;
+            case 6:
+                m.handle.Destroy();
+                m.alive = false;
+                break;
         }
     };
 

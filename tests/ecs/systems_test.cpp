@@ -1,12 +1,12 @@
 // System groups: order, one-frame steps, injection and failures.
+#include "ecs/systems.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "ecs/systems.h"
 
 namespace {
 
@@ -203,15 +203,12 @@ TEST(EcsSystems, MissingInjectionFailsAtInitNamingSystemAndType) {
     static SceneData sceneData{};
     const Case cases[] = {
         {"nothing injected", [](ecs::Systems&) {}, "Configuration"},
-        {"configuration missing",
-         [](ecs::Systems& s) { s.Inject(&gameData).Inject(&sceneData); }, "Configuration"},
+        {"configuration missing", [](ecs::Systems& s) { s.Inject(&gameData).Inject(&sceneData); }, "Configuration"},
         {"a derived type is not the asked type",
          [](ecs::Systems& s) { s.Inject(&derived).Inject(&gameData).Inject(&sceneData); }, "Configuration"},
-        {"scene data missing",
-         [](ecs::Systems& s) { s.Inject(&configuration).Inject(&gameData); }, "SceneData"},
+        {"scene data missing", [](ecs::Systems& s) { s.Inject(&configuration).Inject(&gameData); }, "SceneData"},
         {"only a const object for a mutable field",
-         [](ecs::Systems& s) { s.Inject(&configuration).Inject(&constGameData).Inject(&sceneData); },
-         "GameData"},
+         [](ecs::Systems& s) { s.Inject(&configuration).Inject(&constGameData).Inject(&sceneData); }, "GameData"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,6 @@
 // Entities, handles and component storage.
+#include "ecs/world.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "ecs/world.h"
 
 namespace {
 
@@ -106,7 +106,8 @@ TEST(EcsWorld, HandlesIntoADestroyedWorldTestNotAlive) {
              next->NewEntity().Get<Polar>();
              next->NewEntity().Get<Polar>();
          }},
-        {"Destroy(), then deleted", [](std::unique_ptr<ecs::World>& world, std::unique_ptr<ecs::World>&) {
+        {"Destroy(), then deleted",
+         [](std::unique_ptr<ecs::World>& world, std::unique_ptr<ecs::World>&) {
              world->Destroy();
              world.reset();
          }},
@@ -227,25 +228,33 @@ TEST(EcsComponents, RemovingTheLastComponentDestroysTheEntity) {
     const Case cases[] = {
         {"fresh entity without components", [](const ecs::Entity&) {}, true},
         {"removing an absent component", [](const ecs::Entity& e) { e.Del<Polar>(); }, true},
-        {"removing one of two", [](const ecs::Entity& e) {
+        {"removing one of two",
+         [](const ecs::Entity& e) {
              e.Get<Polar>();
              e.Get<Moving>();
              e.Del<Moving>();
-         }, true},
-        {"removing the only component", [](const ecs::Entity& e) {
+         },
+         true},
+        {"removing the only component",
+         [](const ecs::Entity& e) {
              e.Get<Polar>();
              e.Del<Polar>();
-         }, false},
-        {"removing the only tag", [](const ecs::Entity& e) {
+         },
+         false},
+        {"removing the only tag",
+         [](const ecs::Entity& e) {
              e.Get<Gravitable>();
              e.Del<Gravitable>();
-         }, false},
-        {"removing both, one after the other", [](const ecs::Entity& e) {
+         },
+         false},
+        {"removing both, one after the other",
+         [](const ecs::Entity& e) {
              e.Get<Gravitable>();
              e.Get<Health>();
              e.Del<Health>();
              e.Del<Gravitable>();
-         }, false},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

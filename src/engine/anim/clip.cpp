@@ -16,7 +16,8 @@ void AnimationClip::Reflect(Reflector& r) {
     r("Tracks", Tracks);
     if (r.IsLoading()) {
         for (auto& t : Tracks)
-            std::stable_sort(t.Keys.begin(), t.Keys.end(), [](const ClipKey& a, const ClipKey& b) { return a.Time < b.Time; });
+            std::stable_sort(t.Keys.begin(), t.Keys.end(),
+                             [](const ClipKey& a, const ClipKey& b) { return a.Time < b.Time; });
         if (!(Length > 0)) r.Error(r.Pointer() + "/Length", "must be greater than 0");
     }
 }
@@ -122,7 +123,8 @@ void ClipMixer::FadeTo(const AnimationClip& clip, float fade, bool restart) {
         }
     }
     if (fade <= 0) {
-        _layers.erase(std::remove_if(_layers.begin(), _layers.end(), [](const Layer& l) { return l.Weight <= 0; }), _layers.end());
+        _layers.erase(std::remove_if(_layers.begin(), _layers.end(), [](const Layer& l) { return l.Weight <= 0; }),
+                      _layers.end());
     }
 }
 
@@ -139,8 +141,9 @@ void ClipMixer::Advance(float dt) {
         }
     }
     // Faded-out clips stop; erase keeps the capacity, so this allocates nothing.
-    _layers.erase(std::remove_if(_layers.begin(), _layers.end(), [](const Layer& l) { return l.Weight <= 0 && l.FadeRate <= 0; }),
-                  _layers.end());
+    _layers.erase(
+        std::remove_if(_layers.begin(), _layers.end(), [](const Layer& l) { return l.Weight <= 0 && l.FadeRate <= 0; }),
+        _layers.end());
 }
 
 void ClipMixer::Apply() {
@@ -184,8 +187,10 @@ void ClipMixer::Apply() {
             t->SetLocalRotation(glm::normalize(q));
         } else {
             const glm::vec3 v = _sumVector[c] + ch.RestVector * rest;
-            if (ch.Property == ClipProperty::Position) t->SetLocalPosition(v);
-            else t->SetLocalScale(v);
+            if (ch.Property == ClipProperty::Position)
+                t->SetLocalPosition(v);
+            else
+                t->SetLocalScale(v);
         }
     }
 }
@@ -268,7 +273,8 @@ int AnimatorController::ParameterIndex(const std::string& name) const {
 
 std::string AnimatorController::Validate() const {
     if (States.empty()) return "an animator controller needs at least one state";
-    if (!DefaultState.empty() && StateIndex(DefaultState) < 0) return "default state \"" + DefaultState + "\" is not a state";
+    if (!DefaultState.empty() && StateIndex(DefaultState) < 0)
+        return "default state \"" + DefaultState + "\" is not a state";
     for (const auto& t : Transitions) {
         if (t.From != "Any" && StateIndex(t.From) < 0) return "transition from unknown state \"" + t.From + "\"";
         if (StateIndex(t.To) < 0) return "transition to unknown state \"" + t.To + "\"";
@@ -288,7 +294,8 @@ void Animator::Reflect(Reflector& r) {
 void Animator::EnsureParameters() {
     if (!Controller || _values.size() == Controller->Parameters.size()) return;
     _values.clear();
-    for (const auto& p : Controller->Parameters) _values.push_back(p.Type == AnimatorParameterType::Trigger ? 0.0f : p.Default);
+    for (const auto& p : Controller->Parameters)
+        _values.push_back(p.Type == AnimatorParameterType::Trigger ? 0.0f : p.Default);
 }
 
 void Animator::Awake() {
@@ -333,11 +340,14 @@ float Animator::GetFloat(const std::string& name) const {
 }
 void Animator::SetInteger(const std::string& name, int value) {
     EnsureParameters();
-    if (int i = Param(name, AnimatorParameterType::Int); i >= 0) _values[static_cast<size_t>(i)] = static_cast<float>(value);
+    if (int i = Param(name, AnimatorParameterType::Int); i >= 0)
+        _values[static_cast<size_t>(i)] = static_cast<float>(value);
 }
 int Animator::GetInteger(const std::string& name) const {
     int i = Param(name, AnimatorParameterType::Int);
-    return i >= 0 && static_cast<size_t>(i) < _values.size() ? static_cast<int>(std::lround(_values[static_cast<size_t>(i)])) : 0;
+    return i >= 0 && static_cast<size_t>(i) < _values.size()
+               ? static_cast<int>(std::lround(_values[static_cast<size_t>(i)]))
+               : 0;
 }
 void Animator::SetTrigger(const std::string& name) {
     EnsureParameters();
@@ -382,12 +392,24 @@ bool Animator::Passes(const AnimatorController::Transition& t) const {
         const float v = _values[static_cast<size_t>(i)];
         bool ok = false;
         switch (c.Mode) {
-        case ConditionMode::If: ok = v != 0; break;
-        case ConditionMode::IfNot: ok = v == 0; break;
-        case ConditionMode::Greater: ok = v > c.Threshold; break;
-        case ConditionMode::Less: ok = v < c.Threshold; break;
-        case ConditionMode::Equals: ok = v == c.Threshold; break;
-        case ConditionMode::NotEqual: ok = v != c.Threshold; break;
+            case ConditionMode::If:
+                ok = v != 0;
+                break;
+            case ConditionMode::IfNot:
+                ok = v == 0;
+                break;
+            case ConditionMode::Greater:
+                ok = v > c.Threshold;
+                break;
+            case ConditionMode::Less:
+                ok = v < c.Threshold;
+                break;
+            case ConditionMode::Equals:
+                ok = v == c.Threshold;
+                break;
+            case ConditionMode::NotEqual:
+                ok = v != c.Threshold;
+                break;
         }
         if (!ok) return false;
     }

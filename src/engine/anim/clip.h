@@ -30,14 +30,21 @@ struct EnumNames<ClipProperty> {
 struct ClipKey {
     float Time = 0;
     glm::vec3 Value{0};  // rotation: Euler angles in degrees
-    void Reflect(Reflector& r) { r("Time", Time); r("Value", Value); }
+    void Reflect(Reflector& r) {
+        r("Time", Time);
+        r("Value", Value);
+    }
 };
 
 struct ClipTrack {
     std::string Path;  // below the player's object; "" is the object itself
     ClipProperty Property = ClipProperty::Position;
     std::vector<ClipKey> Keys;  // linear between keys (rotations: spherical)
-    void Reflect(Reflector& r) { r("Path", Path); r("Property", Property); r("Keys", Keys); }
+    void Reflect(Reflector& r) {
+        r("Path", Path);
+        r("Property", Property);
+        r("Keys", Keys);
+    }
 };
 
 // Asset type "AnimationClip".
@@ -60,10 +67,10 @@ class ClipMixer {
 public:
     struct Layer {
         const AnimationClip* Clip = nullptr;
-        float Time = 0;       // seconds played
+        float Time = 0;  // seconds played
         float Speed = 1;
         float Weight = 0;
-        float FadeRate = 0;   // weight per second, signed; 0 = steady
+        float FadeRate = 0;  // weight per second, signed; 0 = steady
         float TargetWeight = 0;
         std::vector<int> ChannelOfTrack;  // per track of Clip
     };
@@ -105,7 +112,10 @@ public:
     struct Entry {
         std::string Name;
         AnimationClip* Clip = nullptr;
-        void Reflect(Reflector& r) { r("Name", Name); r("Clip", Clip); }
+        void Reflect(Reflector& r) {
+            r("Name", Name);
+            r("Clip", Clip);
+        }
     };
     std::vector<Entry> Clips;
     std::string PlayOnStart;  // clip played at once when the object starts ("" for none)
@@ -154,30 +164,46 @@ public:
         std::string Name;
         AnimatorParameterType Type = AnimatorParameterType::Bool;
         float Default = 0;
-        void Reflect(Reflector& r) { r("Name", Name); r("Type", Type); r("Default", Default); }
+        void Reflect(Reflector& r) {
+            r("Name", Name);
+            r("Type", Type);
+            r("Default", Default);
+        }
     };
     struct State {
         std::string Name;
         AnimationClip* Clip = nullptr;  // a state without a clip holds the pose
         float Speed = 1;
-        void Reflect(Reflector& r) { r("Name", Name); r("Clip", Clip); r("Speed", Speed); }
+        void Reflect(Reflector& r) {
+            r("Name", Name);
+            r("Clip", Clip);
+            r("Speed", Speed);
+        }
     };
     struct Condition {
         std::string Parameter;
         ConditionMode Mode = ConditionMode::If;
         float Threshold = 0;
-        void Reflect(Reflector& r) { r("Parameter", Parameter); r("Mode", Mode); r("Threshold", Threshold); }
+        void Reflect(Reflector& r) {
+            r("Parameter", Parameter);
+            r("Mode", Mode);
+            r("Threshold", Threshold);
+        }
     };
     struct Transition {
         std::string From;  // "Any" for a transition from every state (never to the state it is in)
         std::string To;
         std::vector<Condition> Conditions;
         bool HasExitTime = false;
-        float ExitTime = 1;    // normalised time of From at which it may leave
+        float ExitTime = 1;      // normalised time of From at which it may leave
         float Duration = 0.25f;  // cross-fade seconds
         void Reflect(Reflector& r) {
-            r("From", From); r("To", To); r("Conditions", Conditions);
-            r("HasExitTime", HasExitTime); r("ExitTime", ExitTime); r("Duration", Duration);
+            r("From", From);
+            r("To", To);
+            r("Conditions", Conditions);
+            r("HasExitTime", HasExitTime);
+            r("ExitTime", ExitTime);
+            r("Duration", Duration);
         }
     };
     std::vector<Parameter> Parameters;

@@ -12,7 +12,8 @@ void AnimationCurve::Reflect(Reflector& r) {
     r("Keys", Keys);
     // Evaluation bisects, so keys must be in time order whatever order the designer typed.
     if (r.IsLoading())
-        std::stable_sort(Keys.begin(), Keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.Time < b.Time; });
+        std::stable_sort(Keys.begin(), Keys.end(),
+                         [](const Keyframe& a, const Keyframe& b) { return a.Time < b.Time; });
 }
 
 float AnimationCurve::Evaluate(float time) const {

@@ -15,11 +15,14 @@ void TimelineAsset::Reflect(Reflector& r) {
     r("Events", Events);
     if (r.IsLoading()) {
         for (auto& t : Tracks)
-            std::stable_sort(t.Keys.begin(), t.Keys.end(), [](const TimelineKey& a, const TimelineKey& b) { return a.Time < b.Time; });
-        std::stable_sort(Events.begin(), Events.end(), [](const TimelineEvent& a, const TimelineEvent& b) { return a.Time < b.Time; });
+            std::stable_sort(t.Keys.begin(), t.Keys.end(),
+                             [](const TimelineKey& a, const TimelineKey& b) { return a.Time < b.Time; });
+        std::stable_sort(Events.begin(), Events.end(),
+                         [](const TimelineEvent& a, const TimelineEvent& b) { return a.Time < b.Time; });
         if (Duration < 0) r.Error(r.Pointer() + "/Duration", "must not be negative");
         for (size_t i = 0; i < Events.size(); ++i)
-            if (Events[i].Operation.empty()) r.Error(r.Pointer() + "/Events/" + std::to_string(i), "an event needs an operation");
+            if (Events[i].Operation.empty())
+                r.Error(r.Pointer() + "/Events/" + std::to_string(i), "an event needs an operation");
     }
 }
 
@@ -42,7 +45,8 @@ SceneObject* FindBelow(SceneObject& owner, const std::string& path) {
 
 // Index of the last key at or before `time`, or -1 before the first.
 int KeyBefore(const std::vector<TimelineKey>& keys, float time) {
-    auto it = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const TimelineKey& k) { return t < k.Time; });
+    auto it =
+        std::upper_bound(keys.begin(), keys.end(), time, [](float t, const TimelineKey& k) { return t < k.Time; });
     return static_cast<int>(it - keys.begin()) - 1;
 }
 
@@ -130,13 +134,20 @@ void TimelinePlayer::Evaluate() {
         const float u = (k < 0 || span <= 0) ? (k < 0 ? 0.0f : 1.0f) : std::clamp((_time - a.Time) / span, 0.0f, 1.0f);
         Transform& t = o->GetTransform();
         switch (track.Property) {
-        case TimelineProperty::Position: t.SetLocalPosition(a.Vector + (b.Vector - a.Vector) * u); break;
-        case TimelineProperty::Scale: t.SetLocalScale(a.Vector + (b.Vector - a.Vector) * u); break;
-        case TimelineProperty::Rotation:
-            t.SetLocalRotation(glm::slerp(glm::quat(glm::radians(a.Vector)), glm::quat(glm::radians(b.Vector)), u));
-            break;
-        case TimelineProperty::Color: TimelineOperations::ApplyColor(*o, a.Color + (b.Color - a.Color) * u); break;
-        case TimelineProperty::Active: break;
+            case TimelineProperty::Position:
+                t.SetLocalPosition(a.Vector + (b.Vector - a.Vector) * u);
+                break;
+            case TimelineProperty::Scale:
+                t.SetLocalScale(a.Vector + (b.Vector - a.Vector) * u);
+                break;
+            case TimelineProperty::Rotation:
+                t.SetLocalRotation(glm::slerp(glm::quat(glm::radians(a.Vector)), glm::quat(glm::radians(b.Vector)), u));
+                break;
+            case TimelineProperty::Color:
+                TimelineOperations::ApplyColor(*o, a.Color + (b.Color - a.Color) * u);
+                break;
+            case TimelineProperty::Active:
+                break;
         }
     }
 }
@@ -151,13 +162,16 @@ void TimelinePlayer::FireEvents(float from, float to, bool includeFrom) {
         SceneObject* o = FindBelow(GetSceneObject(), e.Target);
         TimelineOperations::Operation op = TimelineOperations::Find(e.Component, e.Operation);
         if (!o || !op) {
-            Log::Warning("timeline on \"{}\": event {}.{} on \"{}\" has no receiver", GetSceneObject().Name, e.Component,
-                         e.Operation, e.Target);
+            Log::Warning("timeline on \"{}\": event {}.{} on \"{}\" has no receiver", GetSceneObject().Name,
+                         e.Component, e.Operation, e.Target);
             continue;
         }
         Component* target = nullptr;
         for (auto& c : o->Components())
-            if (e.Component == c->TypeName()) { target = c.get(); break; }
+            if (e.Component == c->TypeName()) {
+                target = c.get();
+                break;
+            }
         if (target) op(*target);
         if (!_playing) return;  // the operation stopped this timeline
     }

@@ -35,17 +35,26 @@ struct EnumNames<TimelineWrap> {
 
 struct TimelineKey {
     float Time = 0;
-    glm::vec3 Vector{0};       // position, scale, or rotation in Euler degrees
+    glm::vec3 Vector{0};  // position, scale, or rotation in Euler degrees
     glm::vec4 Color{1, 1, 1, 1};
-    bool Active = true;        // activation tracks step: the last key at or before the time rules
-    void Reflect(Reflector& r) { r("Time", Time); r("Vector", Vector); r("Color", Color); r("Active", Active); }
+    bool Active = true;  // activation tracks step: the last key at or before the time rules
+    void Reflect(Reflector& r) {
+        r("Time", Time);
+        r("Vector", Vector);
+        r("Color", Color);
+        r("Active", Active);
+    }
 };
 
 struct TimelineTrack {
     std::string Target;  // path below the player's object; "" is the object itself
     TimelineProperty Property = TimelineProperty::Position;
     std::vector<TimelineKey> Keys;
-    void Reflect(Reflector& r) { r("Target", Target); r("Property", Property); r("Keys", Keys); }
+    void Reflect(Reflector& r) {
+        r("Target", Target);
+        r("Property", Property);
+        r("Keys", Keys);
+    }
 };
 
 struct TimelineEvent {
@@ -53,7 +62,12 @@ struct TimelineEvent {
     std::string Target;     // path below the player's object; "" is the object itself
     std::string Component;  // registered type name of the behaviour
     std::string Operation;  // registered operation name
-    void Reflect(Reflector& r) { r("Time", Time); r("Target", Target); r("Component", Component); r("Operation", Operation); }
+    void Reflect(Reflector& r) {
+        r("Time", Time);
+        r("Target", Target);
+        r("Component", Component);
+        r("Operation", Operation);
+    }
 };
 
 // Asset type "Timeline".

@@ -18,9 +18,9 @@ struct Entry {
     Kind What = Kind::Punch;
     Ref<Transform> Target;
     glm::vec3 Start{0};
-    glm::vec3 End{0};   // punch: the punch vector; jump and move: the target position
+    glm::vec3 End{0};  // punch: the punch vector; jump and move: the target position
     float Height = 0;
-    int Count = 1;      // vibrato or hops
+    int Count = 1;  // vibrato or hops
     float Elasticity = 1;
     float Duration = 0;
     float Elapsed = 0;
@@ -46,9 +46,7 @@ Entry* Find(uint64_t id) {
     return nullptr;
 }
 
-float Eased(const Entry& e, float u) {
-    return e.Ease && !e.Ease->Empty() ? e.Ease->Evaluate(u) : u;
-}
+float Eased(const Entry& e, float u) { return e.Ease && !e.Ease->Empty() ? e.Ease->Evaluate(u) : u; }
 
 // A swing of `vibrato` half-waves decaying to zero; swings to the far side are scaled by elasticity.
 float PunchShape(float u, int vibrato, float elasticity) {
@@ -61,19 +59,22 @@ float PunchShape(float u, int vibrato, float elasticity) {
 void Apply(Entry& e, Transform& t, float u) {
     const float k = Eased(e, u);
     switch (e.What) {
-    case Kind::Punch:
-        t.SetLocalScale(u >= 1 ? e.Start : e.Start + e.End * PunchShape(k, e.Count, e.Elasticity));
-        break;
-    case Kind::Jump: {
-        if (u >= 1) { t.SetLocalPosition(e.End); break; }
-        glm::vec3 p = e.Start + (e.End - e.Start) * k;
-        p.y += e.Height * std::abs(std::sin(k * static_cast<float>(e.Count) * glm::pi<float>()));
-        t.SetLocalPosition(p);
-        break;
-    }
-    case Kind::Move:
-        t.SetLocalPosition(u >= 1 ? e.End : e.Start + (e.End - e.Start) * k);
-        break;
+        case Kind::Punch:
+            t.SetLocalScale(u >= 1 ? e.Start : e.Start + e.End * PunchShape(k, e.Count, e.Elasticity));
+            break;
+        case Kind::Jump: {
+            if (u >= 1) {
+                t.SetLocalPosition(e.End);
+                break;
+            }
+            glm::vec3 p = e.Start + (e.End - e.Start) * k;
+            p.y += e.Height * std::abs(std::sin(k * static_cast<float>(e.Count) * glm::pi<float>()));
+            t.SetLocalPosition(p);
+            break;
+        }
+        case Kind::Move:
+            t.SetLocalPosition(u >= 1 ? e.End : e.Start + (e.End - e.Start) * k);
+            break;
     }
 }
 
@@ -182,7 +183,8 @@ void Tween::KillAll(const Transform& t, bool complete) {
 }
 
 size_t Tween::ActiveCount() {
-    return static_cast<size_t>(std::count_if(State().Entries.begin(), State().Entries.end(), [](const Entry& e) { return !e.Dead; }));
+    return static_cast<size_t>(
+        std::count_if(State().Entries.begin(), State().Entries.end(), [](const Entry& e) { return !e.Dead; }));
 }
 
 void Tween::Step(float dt) {

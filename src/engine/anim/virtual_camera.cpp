@@ -51,7 +51,8 @@ void VirtualCamera::OnEnable() {
 
 void VirtualCamera::OnDisable() {
     auto& c = Brain().Cameras;
-    c.erase(std::remove_if(c.begin(), c.end(), [this](const Ref<VirtualCamera>& r) { return !r || r.Get() == this; }), c.end());
+    c.erase(std::remove_if(c.begin(), c.end(), [this](const Ref<VirtualCamera>& r) { return !r || r.Get() == this; }),
+            c.end());
 }
 
 void VirtualCamera::ComputePose(glm::vec3& position, glm::quat& rotation) {
@@ -87,7 +88,8 @@ void CameraBrain::Update(float dt) {
     for (auto& r : b.Cameras) {
         VirtualCamera* c = r.Get();
         if (!c || !c->IsActiveAndEnabled()) continue;
-        if (!best || c->Priority > best->Priority || (c->Priority == best->Priority && c->_enabledOrder > best->_enabledOrder))
+        if (!best || c->Priority > best->Priority ||
+            (c->Priority == best->Priority && c->_enabledOrder > best->_enabledOrder))
             best = c;
     }
     Transform* out = b.Output.Get();

@@ -23,14 +23,14 @@ struct EnumNames<FollowSpace> {
 class VirtualCamera : public Behaviour {
 public:
     SPINSHOT_COMPONENT(VirtualCamera)
-    Ref<Transform> Follow;      // none: the camera stays where its own transform is
-    Ref<Transform> LookAt;      // none: the camera keeps its own rotation (or the target's in Target space)
+    Ref<Transform> Follow;  // none: the camera stays where its own transform is
+    Ref<Transform> LookAt;  // none: the camera keeps its own rotation (or the target's in Target space)
     glm::vec3 FollowOffset{0, 2, -5};
     FollowSpace OffsetSpace = FollowSpace::World;
     glm::vec3 LookAtOffset{0};
     int Priority = 10;
-    float FieldOfView = 60;     // vertical, degrees
-    float BlendIn = 1;          // seconds to blend to this camera when it goes live
+    float FieldOfView = 60;  // vertical, degrees
+    float BlendIn = 1;       // seconds to blend to this camera when it goes live
 
     void Reflect(Reflector& r) override;
     void OnEnable() override;

@@ -24,7 +24,10 @@ std::string SyntaxError(const std::string& text, const nlohmann::json::parse_err
     at = std::min(at, text.size());
     size_t line = 1, lineStart = 0;
     for (size_t i = 0; i < at; ++i)
-        if (text[i] == '\n') { ++line; lineStart = i + 1; }
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
     const size_t column = at - lineStart + 1;
     // The library's text repeats its own position; keep only what went wrong.
     std::string detail = e.what();
@@ -153,7 +156,8 @@ bool AssetDatabase::LoadAll(const fs::path& root) {
         return false;
     }
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         std::error_code fileError;
         if (it->is_regular_file(fileError) && it->path().extension() == ".json") files.push_back(it->path());
     }

@@ -79,7 +79,8 @@ private:
     void AddFile(const std::filesystem::path& path, const std::string& file);
     void BuildTemplate(Entry& entry);
     // Builds a scene file's objects into `scene`, errors into `errors`.
-    void BuildScene(const nlohmann::json& json, const std::string& file, Scene& scene, std::vector<std::string>& errors);
+    void BuildScene(const nlohmann::json& json, const std::string& file, Scene& scene,
+                    std::vector<std::string>& errors);
 
     std::filesystem::path _root;
     std::map<std::string, Entry> _assets;

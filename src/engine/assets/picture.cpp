@@ -40,13 +40,15 @@ void Picture::AfterLoad(Reflector& r) {
         const std::string& row = Rows[y];
         const std::string at = rows + "/" + std::to_string(y);
         if (row.size() != width) {
-            r.Error(at, "row is " + std::to_string(row.size()) + " characters long, the first row " + std::to_string(width));
+            r.Error(at, "row is " + std::to_string(row.size()) + " characters long, the first row " +
+                            std::to_string(width));
             ok = false;
             continue;
         }
         for (size_t x = 0; x < row.size(); ++x) {
             if (!colour[static_cast<unsigned char>(row[x])]) {
-                r.Error(at, std::string("'") + row[x] + "' at column " + std::to_string(x + 1) + " is not in the palette");
+                r.Error(at,
+                        std::string("'") + row[x] + "' at column " + std::to_string(x + 1) + " is not in the palette");
                 ok = false;
                 break;
             }
@@ -61,7 +63,8 @@ void Picture::AfterLoad(Reflector& r) {
     for (size_t y = 0; y < Rows.size(); ++y)
         for (size_t x = 0; x < width; ++x) {
             const glm::vec4& c = *colour[static_cast<unsigned char>(Rows[y][x])];
-            _image.Set(static_cast<int>(x), static_cast<int>(y), {channel(c.r), channel(c.g), channel(c.b), channel(c.a)});
+            _image.Set(static_cast<int>(x), static_cast<int>(y),
+                       {channel(c.r), channel(c.g), channel(c.b), channel(c.a)});
         }
 }
 

@@ -31,8 +31,10 @@ void AudioClip::Reflect(Reflector& r) {
     r("File", File);
     if (r.IsLoading()) {
         const std::string problem = Validate();
-        if (!problem.empty()) r.Error(r.Pointer(), problem);
-        else if (!Render()) r.Error(r.Pointer() + "/File", "cannot read \"" + File + "\"");
+        if (!problem.empty())
+            r.Error(r.Pointer(), problem);
+        else if (!Render())
+            r.Error(r.Pointer() + "/File", "cannot read \"" + File + "\"");
     }
 }
 
@@ -41,7 +43,8 @@ std::string AudioClip::Validate() const {
     auto finite = [](float v) { return std::isfinite(v); };
     if (!finite(Duration) || Duration <= 0 || Duration > 10) return "Duration must be in (0, 10] seconds";
     if (!finite(Frequency) || Frequency <= 0 || Frequency > 20000) return "Frequency must be in (0, 20000] Hz";
-    if (!finite(EndFrequency) || EndFrequency < 0 || EndFrequency > 20000) return "EndFrequency must be 0 or in (0, 20000] Hz";
+    if (!finite(EndFrequency) || EndFrequency < 0 || EndFrequency > 20000)
+        return "EndFrequency must be 0 or in (0, 20000] Hz";
     for (float v : {Attack, Decay, Release})
         if (!finite(v) || v < 0) return "Attack, Decay and Release must not be negative";
     for (float v : {Sustain, Noise, Volume})
@@ -57,7 +60,8 @@ bool ReadWav(const std::string& path, std::vector<int16_t>& out) {
     Uint32 len = 0;
     if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len)) return false;
     SDL_AudioCVT cvt;
-    bool ok = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1, AudioClip::SampleRate) >= 0;
+    bool ok = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1,
+                                AudioClip::SampleRate) >= 0;
     if (ok) {
         std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
         std::copy(buf, buf + len, work.begin());
@@ -112,18 +116,31 @@ bool AudioClip::Render() {
         const float p = static_cast<float>(phase - std::floor(phase));
         float wave = 0;
         switch (Wave) {
-        case Waveform::Sine: wave = std::sin(p * glm::two_pi<float>()); break;
-        case Waveform::Square: wave = p < 0.5f ? 1.0f : -1.0f; break;
-        case Waveform::Triangle: wave = 1 - 4 * std::abs(p - 0.5f); break;
-        case Waveform::Saw: wave = 2 * p - 1; break;
-        case Waveform::Noise: wave = white(); break;
+            case Waveform::Sine:
+                wave = std::sin(p * glm::two_pi<float>());
+                break;
+            case Waveform::Square:
+                wave = p < 0.5f ? 1.0f : -1.0f;
+                break;
+            case Waveform::Triangle:
+                wave = 1 - 4 * std::abs(p - 0.5f);
+                break;
+            case Waveform::Saw:
+                wave = 2 * p - 1;
+                break;
+            case Waveform::Noise:
+                wave = white();
+                break;
         }
         const float s = wave * (1 - Noise) + (Noise > 0 ? white() * Noise : 0.0f);
         float env;
         const float left = Duration - t;
-        if (attack > 0 && t < attack) env = t / attack;
-        else if (decay > 0 && t < attack + decay) env = 1 - (1 - Sustain) * ((t - attack) / decay);
-        else env = Sustain;
+        if (attack > 0 && t < attack)
+            env = t / attack;
+        else if (decay > 0 && t < attack + decay)
+            env = 1 - (1 - Sustain) * ((t - attack) / decay);
+        else
+            env = Sustain;
         if (left < release) env *= std::max(0.0f, left / release);
         // The first and last samples are silent whatever the envelope says, so a shot never clicks.
         if (i == 0 || i == n - 1) env = 0;

@@ -25,16 +25,16 @@ public:
     static constexpr int SampleRate = 44100;
 
     Waveform Wave = Waveform::Sine;
-    float Frequency = 440;     // Hz at the start
-    float EndFrequency = 0;    // Hz at the end; 0 keeps Frequency (no sweep). The sweep is exponential.
-    float Duration = 0.2f;     // seconds, at most 10
-    float Attack = 0.005f;     // seconds to full level
-    float Decay = 0.05f;       // seconds from full level down to Sustain
-    float Sustain = 0.7f;      // level held until the release (0..1)
-    float Release = 0.1f;      // seconds fading to silence at the end
-    float Noise = 0;           // 0..1: share of white noise mixed in
-    float Volume = 0.8f;       // peak level 0..1
-    std::string File;          // a WAV file used instead of synthesis (path as given)
+    float Frequency = 440;   // Hz at the start
+    float EndFrequency = 0;  // Hz at the end; 0 keeps Frequency (no sweep). The sweep is exponential.
+    float Duration = 0.2f;   // seconds, at most 10
+    float Attack = 0.005f;   // seconds to full level
+    float Decay = 0.05f;     // seconds from full level down to Sustain
+    float Sustain = 0.7f;    // level held until the release (0..1)
+    float Release = 0.1f;    // seconds fading to silence at the end
+    float Noise = 0;         // 0..1: share of white noise mixed in
+    float Volume = 0.8f;     // peak level 0..1
+    std::string File;        // a WAV file used instead of synthesis (path as given)
 
     AudioClip() = default;
     ~AudioClip() override;

@@ -40,7 +40,8 @@ public:
         _open = true;
         Mix_QuerySpec(&_freq, &_format, &_channels);
         Mix_AllocateChannels(kChannels);
-        Log::Info("audio: {} Hz, {} channels, driver {}", _freq, _channels, SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
+        Log::Info("audio: {} Hz, {} channels, driver {}", _freq, _channels,
+                  SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
         return true;
     }
 
@@ -92,7 +93,8 @@ private:
         const auto& pcm = clip.Pcm();
         if (pcm.empty()) return nullptr;
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, AudioClip::SampleRate, _format, static_cast<Uint8>(_channels), _freq) < 0) {
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, AudioClip::SampleRate, _format, static_cast<Uint8>(_channels),
+                              _freq) < 0) {
             Log::Error("audio: cannot convert clip \"{}\": {}", clip.AssetName, SDL_GetError());
             return nullptr;
         }

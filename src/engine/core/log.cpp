@@ -8,9 +8,12 @@ std::FILE* g_file = nullptr;
 Sink g_extra = nullptr;
 const char* Prefix(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return "";
-        case LogLevel::Warning: return "warning: ";
-        case LogLevel::Error: return "error: ";
+        case LogLevel::Info:
+            return "";
+        case LogLevel::Warning:
+            return "warning: ";
+        case LogLevel::Error:
+            return "error: ";
     }
     return "";
 }

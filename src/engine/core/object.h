@@ -35,12 +35,20 @@ class RefBase {
 public:
     RefBase() = default;
     explicit RefBase(const Object* o) {
-        if (o) { _slot = o->HandleSlot(); _generation = o->HandleGeneration(); }
+        if (o) {
+            _slot = o->HandleSlot();
+            _generation = o->HandleGeneration();
+        }
     }
     Object* GetObject() const { return _generation ? Object::Resolve(_slot, _generation) : nullptr; }
     bool IsSet() const { return _generation != 0; }
-    void Reset() { _slot = 0; _generation = 0; }
-    friend bool operator==(const RefBase& a, const RefBase& b) { return a._slot == b._slot && a._generation == b._generation; }
+    void Reset() {
+        _slot = 0;
+        _generation = 0;
+    }
+    friend bool operator==(const RefBase& a, const RefBase& b) {
+        return a._slot == b._slot && a._generation == b._generation;
+    }
 
 private:
     uint32_t _slot = 0;

@@ -11,7 +11,8 @@ namespace {
 
 std::string PathOf(const SceneObject& o) {
     std::string path = o.Name;
-    for (const Transform* t = o.GetTransform().Parent(); t; t = t->Parent()) path = t->GetSceneObject().Name + "/" + path;
+    for (const Transform* t = o.GetTransform().Parent(); t; t = t->Parent())
+        path = t->GetSceneObject().Name + "/" + path;
     return path;
 }
 
@@ -124,10 +125,12 @@ void BuildObject(const nlohmann::json& j, Scene& scene, Transform* parent, Refle
         }
     }
     if (auto it = j.find("children"); it != j.end()) {
-        if (!it->is_array()) r.Error(ptr + "/children", "expected an array");
+        if (!it->is_array())
+            r.Error(ptr + "/children", "expected an array");
         else
             for (size_t i = 0; i < it->size(); ++i)
-                BuildObject((*it)[i], scene, &o.GetTransform(), ctx, ptr + "/children/" + std::to_string(i), nullptr, pending);
+                BuildObject((*it)[i], scene, &o.GetTransform(), ctx, ptr + "/children/" + std::to_string(i), nullptr,
+                            pending);
     }
     if (roots) roots->push_back(&o);
 }
@@ -162,7 +165,8 @@ std::vector<SceneObject*> LoadObjectTree(const nlohmann::json& array, Scene& sce
     std::vector<SceneObject*> roots;
     if (!array.is_array()) {
         if (context.Errors)
-            context.Errors->push_back(context.File + ": " + (pointer.empty() ? "/" : pointer) + ": expected an array of objects");
+            context.Errors->push_back(context.File + ": " + (pointer.empty() ? "/" : pointer) +
+                                      ": expected an array of objects");
         return roots;
     }
     BuildThenReflect(scene, context, [&](std::vector<Pending>& pending) {
@@ -172,7 +176,8 @@ std::vector<SceneObject*> LoadObjectTree(const nlohmann::json& array, Scene& sce
     return roots;
 }
 
-SceneObject* LoadObject(const nlohmann::json& object, Scene& scene, ReflectContext& context, const std::string& pointer) {
+SceneObject* LoadObject(const nlohmann::json& object, Scene& scene, ReflectContext& context,
+                        const std::string& pointer) {
     std::vector<SceneObject*> roots;
     BuildThenReflect(scene, context, [&](std::vector<Pending>& pending) {
         BuildObject(object, scene, nullptr, context, pointer, &roots, pending);
@@ -236,8 +241,10 @@ public:
     }
     Object* Load(const nlohmann::json& v, Accepts accepts, std::string& error) override {
         Object* o = nullptr;
-        if (v.contains("copy")) o = Copies[v["copy"].get<size_t>()];
-        else o = Object::Resolve(v["slot"].get<uint32_t>(), v["generation"].get<uint32_t>());
+        if (v.contains("copy"))
+            o = Copies[v["copy"].get<size_t>()];
+        else
+            o = Object::Resolve(v["slot"].get<uint32_t>(), v["generation"].get<uint32_t>());
         if (o && !accepts(o)) o = nullptr;
         if (!o) error = "reference could not be copied";
         return o;
@@ -278,7 +285,8 @@ SceneObject& CopyStructure(const SceneObject& src, Scene& scene, Transform* pare
         if (c.get() == &st) continue;
         auto copy = TypeRegistry::CreateComponent(c->TypeName());
         if (!copy) {
-            Log::Error("copy of \"{}\": component type \"{}\" is not registered and is left out", src.Name, c->TypeName());
+            Log::Error("copy of \"{}\": component type \"{}\" is not registered and is left out", src.Name,
+                       c->TypeName());
             continue;
         }
         Component& added = dst.AddComponent(std::move(copy));
@@ -322,7 +330,8 @@ static Scene& SceneFor(Transform* parent) {
     return parent ? *parent->GetSceneObject().GetScene() : Runtime::Get().ActiveScene();
 }
 
-SceneObject& Instantiate(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
+SceneObject& Instantiate(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation,
+                         Transform* parent) {
     CloneResolver refs;
     return CloneTree(original, &position, &rotation, SceneFor(parent), parent, refs);
 }
@@ -337,7 +346,8 @@ SceneObject& InstantiateInto(const SceneObject& original, Scene& scene, Transfor
     return CloneTree(original, nullptr, nullptr, parent ? SceneFor(parent) : scene, parent, refs);
 }
 
-Component* InstantiateComponent(const Component& component, const glm::vec3* position, const glm::quat* rotation, Transform* parent) {
+Component* InstantiateComponent(const Component& component, const glm::vec3* position, const glm::quat* rotation,
+                                Transform* parent) {
     // The component's object is copied with its children, as a copy of that object would be.
     const SceneObject& root = component.GetSceneObject();
     CloneResolver refs;

@@ -11,8 +11,8 @@
 // A reference to an object or component is its path from a root object of the same file:
 // "Player/Model". A component reference names the object; its first component of the wanted type is
 // taken.
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -36,7 +36,8 @@ std::vector<SceneObject*> LoadObjectTree(const nlohmann::json& array, Scene& sce
 
 // Builds one object (with its children) from `object` as a root of `scene`: a template file holds one.
 // Returns nullptr when `object` is not an object; other problems go to context.Errors.
-SceneObject* LoadObject(const nlohmann::json& object, Scene& scene, ReflectContext& context, const std::string& pointer);
+SceneObject* LoadObject(const nlohmann::json& object, Scene& scene, ReflectContext& context,
+                        const std::string& pointer);
 
 // JSON of an object tree with every component's fields (debug dumps).
 nlohmann::json SaveObjectTree(const SceneObject& root);
@@ -57,9 +58,8 @@ inline SceneObject& Instantiate(const Template& t, const glm::vec3& position, co
 Component* InstantiateComponent(const Component& component, const glm::vec3* position, const glm::quat* rotation,
                                 Transform* parent);
 template <class T>
-T* Instantiate(const T* component, const glm::vec3& position, const glm::quat& rotation, Transform* parent = nullptr)
-    requires std::is_base_of_v<Component, T>
-{
+T* Instantiate(const T* component, const glm::vec3& position, const glm::quat& rotation,
+               Transform* parent = nullptr) requires std::is_base_of_v<Component, T> {
     return static_cast<T*>(InstantiateComponent(*component, &position, &rotation, parent));
 }
 

@@ -77,7 +77,9 @@ struct ReflectContext {
 };
 
 template <class T>
-concept Reflectable = requires(T& t, Reflector& r) { t.Reflect(r); };
+concept Reflectable = requires(T& t, Reflector& r) {
+    t.Reflect(r);
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -151,18 +153,27 @@ void Reflector::LoadValue(const nlohmann::json& j, T& value, const std::string& 
         auto names = EnumNames<T>::Get();
         if (j.is_string()) {
             for (size_t i = 0; i < names.size(); ++i)
-                if (j.get<std::string>() == names[i]) { value = static_cast<T>(i); return; }
+                if (j.get<std::string>() == names[i]) {
+                    value = static_cast<T>(i);
+                    return;
+                }
             Error(pointer, "unknown value \"" + j.get<std::string>() + "\"");
         } else if (j.is_number_integer()) {
             // A named enum only takes values it has names for; an unnamed one takes any in its range.
             using U = std::underlying_type_t<T>;
-            if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            if (j.is_number_unsigned() &&
+                j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
                 return Error(pointer, "enum value out of range");
             const long long v = j.get<long long>();
             bool inRange = false;
-            if (!names.empty()) inRange = v >= 0 && static_cast<unsigned long long>(v) < names.size();
-            else if constexpr (std::is_signed_v<U>) inRange = v >= static_cast<long long>(std::numeric_limits<U>::min()) && v <= static_cast<long long>(std::numeric_limits<U>::max());
-            else inRange = v >= 0 && static_cast<unsigned long long>(v) <= static_cast<unsigned long long>(std::numeric_limits<U>::max());
+            if (!names.empty())
+                inRange = v >= 0 && static_cast<unsigned long long>(v) < names.size();
+            else if constexpr (std::is_signed_v<U>)
+                inRange = v >= static_cast<long long>(std::numeric_limits<U>::min()) &&
+                          v <= static_cast<long long>(std::numeric_limits<U>::max());
+            else
+                inRange = v >= 0 && static_cast<unsigned long long>(v) <=
+                                        static_cast<unsigned long long>(std::numeric_limits<U>::max());
             if (!inRange) return Error(pointer, "enum value " + std::to_string(v) + " out of range");
             value = static_cast<T>(v);
         } else {
@@ -171,15 +182,18 @@ void Reflector::LoadValue(const nlohmann::json& j, T& value, const std::string& 
     } else if constexpr (std::is_integral_v<T>) {
         if (!j.is_number_integer()) return wrong("an integer");
         if constexpr (std::is_signed_v<T>) {
-            if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+            if (j.is_number_unsigned() &&
+                j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
                 return Error(pointer, "integer out of range");
             long long v = j.get<long long>();
-            if (v < static_cast<long long>(std::numeric_limits<T>::min()) || v > static_cast<long long>(std::numeric_limits<T>::max()))
+            if (v < static_cast<long long>(std::numeric_limits<T>::min()) ||
+                v > static_cast<long long>(std::numeric_limits<T>::max()))
                 return Error(pointer, "integer out of range");
             value = static_cast<T>(v);
             return;
         } else {
-            if (!j.is_number_unsigned() || j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+            if (!j.is_number_unsigned() ||
+                j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
                 return Error(pointer, "integer out of range");
             value = static_cast<T>(j.get<unsigned long long>());
             return;
@@ -188,7 +202,8 @@ void Reflector::LoadValue(const nlohmann::json& j, T& value, const std::string& 
         if (!j.is_number()) return wrong("a number");
         // A double past the float range would turn into infinity (and is undefined behaviour to convert).
         const double d = j.get<double>();
-        if (d > static_cast<double>(std::numeric_limits<T>::max()) || d < -static_cast<double>(std::numeric_limits<T>::max()))
+        if (d > static_cast<double>(std::numeric_limits<T>::max()) ||
+            d < -static_cast<double>(std::numeric_limits<T>::max()))
             return Error(pointer, "number out of range");
         value = static_cast<T>(d);
     } else if constexpr (std::is_same_v<T, std::string>) {
@@ -207,11 +222,17 @@ void Reflector::LoadValue(const nlohmann::json& j, T& value, const std::string& 
     } else if constexpr (std::is_same_v<T, glm::quat>) {
         // Rotations: [x, y, z] Euler angles in degrees, or a quaternion [x, y, z, w].
         if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return wrong("[x, y, z] degrees or [x, y, z, w]");
-        for (auto& e : j) if (!e.is_number()) return wrong("numbers");
-        if (j.size() == 3) value = glm::quat(glm::radians(glm::vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>())));
-        else value = glm::quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+        for (auto& e : j)
+            if (!e.is_number()) return wrong("numbers");
+        if (j.size() == 3)
+            value = glm::quat(glm::radians(glm::vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>())));
+        else
+            value = glm::quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
     } else if constexpr (std::is_base_of_v<RefBase, T>) {
-        if (j.is_null()) { value = nullptr; return; }
+        if (j.is_null()) {
+            value = nullptr;
+            return;
+        }
         if (!_context.Refs) return Error(pointer, "references are not allowed here");
         std::string error;
         Object* o = _context.Refs->Load(
@@ -220,7 +241,10 @@ void Reflector::LoadValue(const nlohmann::json& j, T& value, const std::string& 
         value = dynamic_cast<typename T::Target*>(o);
     } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Asset, std::remove_cv_t<std::remove_pointer_t<T>>>) {
         using A = std::remove_cv_t<std::remove_pointer_t<T>>;
-        if (j.is_null()) { value = nullptr; return; }
+        if (j.is_null()) {
+            value = nullptr;
+            return;
+        }
         if (!j.is_string()) return wrong("an asset name");
         if (!_context.Assets) return Error(pointer, "asset references are not allowed here");
         std::string error;
@@ -254,8 +278,10 @@ void Reflector::SaveValue(nlohmann::json& j, const T& value) {
     if constexpr (std::is_enum_v<T>) {
         auto names = EnumNames<T>::Get();
         auto i = static_cast<long long>(value);
-        if (i >= 0 && static_cast<size_t>(i) < names.size()) j = names[i];
-        else j = i;
+        if (i >= 0 && static_cast<size_t>(i) < names.size())
+            j = names[i];
+        else
+            j = i;
     } else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
         j = value;
     } else if constexpr (std::is_same_v<T, glm::vec2> || std::is_same_v<T, glm::vec3> || std::is_same_v<T, glm::vec4>) {
@@ -267,8 +293,10 @@ void Reflector::SaveValue(nlohmann::json& j, const T& value) {
         Object* o = value.GetObject();
         j = o && _context.Refs ? _context.Refs->Save(o) : nlohmann::json();
     } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Asset, std::remove_cv_t<std::remove_pointer_t<T>>>) {
-        if (!value) j = nullptr;
-        else j = _context.Assets ? _context.Assets->SaveName(*value) : value->AssetName;
+        if (!value)
+            j = nullptr;
+        else
+            j = _context.Assets ? _context.Assets->SaveName(*value) : value->AssetName;
     } else if constexpr (IsStringMap<T>::value) {
         j = nlohmann::json::object();
         for (const auto& [key, e] : value) SaveValue(j[key], e);

@@ -117,7 +117,10 @@ private:
     std::vector<Ref<Behaviour>> _startQueue;
     std::vector<Behaviour*> _live;  // null slots are compacted after the update pass
     bool _updating = false;
-    struct PendingDestroy { RefBase Target; double Due; };
+    struct PendingDestroy {
+        RefBase Target;
+        double Due;
+    };
     std::vector<PendingDestroy> _destroyQueue;
     double _fixedAccumulator = 0;
 };

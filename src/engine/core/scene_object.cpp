@@ -40,17 +40,17 @@ glm::quat Transform::Rotation() const { return _parent ? _parent->Rotation() * _
 
 glm::vec3 Transform::LossyScale() const { return _parent ? _parent->LossyScale() * _localScale : _localScale; }
 
-void Transform::SetPosition(const glm::vec3& p) {
-    SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
-}
+void Transform::SetPosition(const glm::vec3& p) { SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p); }
 
 void Transform::SetRotation(const glm::quat& r) {
     SetLocalRotation(_parent ? glm::inverse(_parent->Rotation()) * r : r);
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
-    if (_parent) SetLocalPositionAndRotation(_parent->InverseTransformPoint(p), glm::inverse(_parent->Rotation()) * r);
-    else SetLocalPositionAndRotation(p, r);
+    if (_parent)
+        SetLocalPositionAndRotation(_parent->InverseTransformPoint(p), glm::inverse(_parent->Rotation()) * r);
+    else
+        SetLocalPositionAndRotation(p, r);
 }
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {
@@ -64,7 +64,9 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f)); }
 
-glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const { return glm::vec3(WorldToLocal() * glm::vec4(p, 1.0f)); }
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+    return glm::vec3(WorldToLocal() * glm::vec4(p, 1.0f));
+}
 
 bool Transform::IsChildOf(const Transform* ancestor) const {
     for (const Transform* t = this; t; t = t->_parent)
@@ -86,7 +88,10 @@ Transform* Transform::Find(const std::string& path) const {
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         const Transform* next = nullptr;
         for (Transform* c : t->_children)
-            if (c->GetSceneObject().Name == part) { next = c; break; }
+            if (c->GetSceneObject().Name == part) {
+                next = c;
+                break;
+            }
         t = next;
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -128,8 +133,9 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         _localPosition = parent ? parent->InverseTransformPoint(worldPos) : worldPos;
         _localRotation = parent ? glm::inverse(parent->Rotation()) * worldRot : worldRot;
         glm::vec3 ps = parent ? parent->LossyScale() : glm::vec3(1.0f);
-        _localScale = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
-                                ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
+        _localScale =
+            glm::vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                      ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
     }
     MarkDirty();
     const bool nowActive = self.ActiveInHierarchy();
@@ -152,8 +158,10 @@ void Behaviour::SetEnabled(bool enabled) {
     _enabled = enabled;
     SceneObject& o = GetSceneObject();
     if (!o.ActiveInHierarchy() || !o.GetScene()->ActivationAllowed()) return;
-    if (enabled) o.ActivateComponent(this);
-    else o.DeactivateComponent(this, false);
+    if (enabled)
+        o.ActivateComponent(this);
+    else
+        o.DeactivateComponent(this, false);
 }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine, std::string name) {
@@ -257,8 +265,10 @@ void SceneObject::PropagateActivation(bool nowActive) {
     if (!_scene || !_scene->ActivationAllowed()) return;
     // Index loops: hooks may add components or children while we walk.
     for (size_t i = 0; i < _components.size(); ++i) {
-        if (nowActive) ActivateComponent(_components[i].get());
-        else DeactivateComponent(_components[i].get(), true);
+        if (nowActive)
+            ActivateComponent(_components[i].get());
+        else
+            DeactivateComponent(_components[i].get(), true);
         if (ActiveInHierarchy() != nowActive) return;  // a hook flipped us back; its own call handled it
     }
     for (size_t i = 0; i < _transform->_children.size(); ++i) {

@@ -1,10 +1,10 @@
 #pragma once
 // Scene objects, their transforms and components. A SceneObject owns its components; the scene it
 // belongs to owns the object. Objects of a template belong to no scene and never run.
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,10 +42,23 @@ public:
     glm::vec3 LocalPosition() const { return _localPosition; }
     glm::quat LocalRotation() const { return _localRotation; }
     glm::vec3 LocalScale() const { return _localScale; }
-    void SetLocalPosition(const glm::vec3& p) { _localPosition = p; MarkDirty(); }
-    void SetLocalRotation(const glm::quat& r) { _localRotation = glm::normalize(r); MarkDirty(); }
-    void SetLocalScale(const glm::vec3& s) { _localScale = s; MarkDirty(); }
-    void SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& r) { _localPosition = p; _localRotation = glm::normalize(r); MarkDirty(); }
+    void SetLocalPosition(const glm::vec3& p) {
+        _localPosition = p;
+        MarkDirty();
+    }
+    void SetLocalRotation(const glm::quat& r) {
+        _localRotation = glm::normalize(r);
+        MarkDirty();
+    }
+    void SetLocalScale(const glm::vec3& s) {
+        _localScale = s;
+        MarkDirty();
+    }
+    void SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
+        _localPosition = p;
+        _localRotation = glm::normalize(r);
+        MarkDirty();
+    }
 
     glm::vec3 Position() const;
     glm::quat Rotation() const;
@@ -152,24 +165,35 @@ public:
         Attach(std::move(c));
         return ref;
     }
-    Component& AddComponent(std::unique_ptr<Component> c) { Component& r = *c; Attach(std::move(c)); return r; }
+    Component& AddComponent(std::unique_ptr<Component> c) {
+        Component& r = *c;
+        Attach(std::move(c));
+        return r;
+    }
 
-    template <class T> T* GetComponent() const {
-        for (auto& c : _components) if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : _components)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T> T* GetComponentInParent() const {
+    template <class T>
+    T* GetComponentInParent() const {
         for (const Transform* t = _transform; t; t = t->Parent())
             if (auto* c = t->GetSceneObject().GetComponent<T>()) return c;
         return nullptr;
     }
     // Self first, then descendants depth-first; includeInactive also visits inactive objects.
-    template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !_activeSelf) return;
-        for (auto& c : _components) if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (Transform* child : _transform->Children()) child->GetSceneObject().GetComponentsInChildren(out, includeInactive);
+        for (auto& c : _components)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (Transform* child : _transform->Children())
+            child->GetSceneObject().GetComponentsInChildren(out, includeInactive);
     }
-    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         GetComponentsInChildren(out, includeInactive);
         return out;

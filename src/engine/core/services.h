@@ -22,13 +22,18 @@ public:
     // Setting nullptr removes the entry.
     template <class T>
     static void Set(T* instance) {
-        if (!instance) { Table().erase(typeid(T)); return; }
+        if (!instance) {
+            Table().erase(typeid(T));
+            return;
+        }
         Entry e;
         e.Pointer = instance;
         // An instance registered under an interface may still be a scene object or component.
         const Object* object = nullptr;
-        if constexpr (std::is_base_of_v<Object, T>) object = instance;
-        else if constexpr (std::is_polymorphic_v<T>) object = dynamic_cast<const Object*>(instance);
+        if constexpr (std::is_base_of_v<Object, T>)
+            object = instance;
+        else if constexpr (std::is_polymorphic_v<T>)
+            object = dynamic_cast<const Object*>(instance);
         if (object) {
             e.Handle = RefBase(object);
             e.IsObject = true;
@@ -36,7 +41,9 @@ public:
         Table()[typeid(T)] = e;
     }
     template <class T>
-    static bool Has() { return Get<T>() != nullptr; }
+    static bool Has() {
+        return Get<T>() != nullptr;
+    }
     static void Clear() { Table().clear(); }
 
 private:

@@ -1,10 +1,11 @@
 #include "engine/input/scripted_source.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 #include <fstream>
 #include <sstream>
 
@@ -79,8 +80,8 @@ bool ScriptedInputSource::Parse(std::string_view text, const std::string& name, 
         auto key = [&]() {
             e.KeyCode = KeyFromName(w[3]);
             if (e.KeyCode != Key::Unknown) return true;
-            error = fmt::format("{}:{}: unknown key \"{}\" (use names such as A, Digit1, Space, Escape, F1)",
-                                name, lineNumber, w[3]);
+            error = fmt::format("{}:{}: unknown key \"{}\" (use names such as A, Digit1, Space, Escape, F1)", name,
+                                lineNumber, w[3]);
             return false;
         };
 
@@ -145,13 +146,23 @@ void ScriptedInputSource::Poll(InputState& state) {
                 break;
             case ScriptEvent::Kind::Move:
                 _last = e.Position;
-                if (state.IsContactDown(kScriptContact)) state.ContactMove(kScriptContact, e.Position);
-                else state.Hover(e.Position);
+                if (state.IsContactDown(kScriptContact))
+                    state.ContactMove(kScriptContact, e.Position);
+                else
+                    state.Hover(e.Position);
                 break;
-            case ScriptEvent::Kind::Up: state.ContactUp(kScriptContact, _last); break;
-            case ScriptEvent::Kind::KeyPress: state.KeyPressed(e.KeyCode); break;
-            case ScriptEvent::Kind::KeyRelease: state.KeyReleased(e.KeyCode); break;
-            case ScriptEvent::Kind::Quit: state.RequestQuit(); break;
+            case ScriptEvent::Kind::Up:
+                state.ContactUp(kScriptContact, _last);
+                break;
+            case ScriptEvent::Kind::KeyPress:
+                state.KeyPressed(e.KeyCode);
+                break;
+            case ScriptEvent::Kind::KeyRelease:
+                state.KeyReleased(e.KeyCode);
+                break;
+            case ScriptEvent::Kind::Quit:
+                state.RequestQuit();
+                break;
         }
     }
 }

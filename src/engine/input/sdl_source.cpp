@@ -27,21 +27,33 @@ Key KeyFromSdl(int code, int scancode) {
     if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Digit0) + (code - SDLK_0));
     if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
     switch (code) {
-        case SDLK_SPACE: return Key::Space;
+        case SDLK_SPACE:
+            return Key::Space;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_KP_ENTER:
+            return Key::Return;
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return Key::Escape;  // the phone's back button
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
+        case SDLK_AC_BACK:
+            return Key::Escape;  // the phone's back button
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
         case SDLK_MINUS:
-        case SDLK_KP_MINUS: return Key::Minus;
-        case SDLK_EQUALS: return Key::Equals;
-        default: break;
+        case SDLK_KP_MINUS:
+            return Key::Minus;
+        case SDLK_EQUALS:
+            return Key::Equals;
+        default:
+            break;
     }
     return scancode == SDL_SCANCODE_AC_BACK ? Key::Escape : Key::Unknown;
 }
@@ -61,21 +73,27 @@ void SdlInputSource::Poll(InputState& state) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: state.RequestQuit(); break;
+            case SDL_QUIT:
+                state.RequestQuit();
+                break;
             case SDL_WINDOWEVENT:
                 // No release arrives for what was held when focus went elsewhere (a phone call, alt-tab).
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
                     e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     state.ReleaseAll();
                 break;
-            case SDL_APP_WILLENTERBACKGROUND: state.ReleaseAll(); break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                state.ReleaseAll();
+                break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 if (e.button.which == SDL_TOUCH_MOUSEID) break;
                 const bool down = e.type == SDL_MOUSEBUTTONDOWN;
                 if (e.button.button == SDL_BUTTON_LEFT) {
-                    if (down) state.ContactDown(InputState::MouseContact, mouse(e.button.x, e.button.y));
-                    else state.ContactUp(InputState::MouseContact, mouse(e.button.x, e.button.y));
+                    if (down)
+                        state.ContactDown(InputState::MouseContact, mouse(e.button.x, e.button.y));
+                    else
+                        state.ContactUp(InputState::MouseContact, mouse(e.button.x, e.button.y));
                 } else if (e.button.button == SDL_BUTTON_RIGHT) {
                     state.OtherButton(1, down);
                 } else if (e.button.button == SDL_BUTTON_MIDDLE) {
@@ -99,17 +117,25 @@ void SdlInputSource::Poll(InputState& state) {
                 // Finger ids are only unique per touch device; keep them apart from the mouse's -1.
                 const int64_t id = static_cast<int64_t>(e.tfinger.fingerId & 0x7fffffffffffLL) |
                                    (static_cast<int64_t>(e.tfinger.touchId & 0xffff) << 47);
-                if (e.type == SDL_FINGERDOWN) state.ContactDown(id, p);
-                else if (e.type == SDL_FINGERMOTION) state.ContactMove(id, p);
-                else state.ContactUp(id, p);
+                if (e.type == SDL_FINGERDOWN)
+                    state.ContactDown(id, p);
+                else if (e.type == SDL_FINGERMOTION)
+                    state.ContactMove(id, p);
+                else
+                    state.ContactUp(id, p);
                 break;
             }
             case SDL_KEYDOWN:
                 if (!e.key.repeat) state.KeyPressed(KeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode));
                 break;
-            case SDL_KEYUP: state.KeyReleased(KeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode)); break;
-            case SDL_TEXTINPUT: state.AppendText(e.text.text); break;
-            default: break;
+            case SDL_KEYUP:
+                state.KeyReleased(KeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode));
+                break;
+            case SDL_TEXTINPUT:
+                state.AppendText(e.text.text);
+                break;
+            default:
+                break;
         }
     }
 }

@@ -86,9 +86,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape() const {
     const float radius = Positive(Radius);
     const float straight = std::max(std::abs(Height) - 2 * radius, 0.0f);
     switch (Direction) {
-        case engine::Axis::X: return std::make_unique<btCapsuleShapeX>(radius, straight);
-        case engine::Axis::Z: return std::make_unique<btCapsuleShapeZ>(radius, straight);
-        case engine::Axis::Y: break;
+        case engine::Axis::X:
+            return std::make_unique<btCapsuleShapeX>(radius, straight);
+        case engine::Axis::Z:
+            return std::make_unique<btCapsuleShapeZ>(radius, straight);
+        case engine::Axis::Y:
+            break;
     }
     return std::make_unique<btCapsuleShape>(radius, straight);
 }
@@ -101,8 +104,10 @@ glm::vec3 CapsuleCollider::Measure(const glm::vec3& scale, WorldShape& out) cons
     const float straight = std::max(std::abs(Height) - 2 * radius, 0.0f);
     out.Type = WorldShape::Kind::Capsule;
     out.Half = glm::vec3(radius * rs, straight * 0.5f * hs, 0.0f);
-    if (Direction == engine::Axis::X) out.AxisZ = out.AxisX;
-    else if (Direction == engine::Axis::Y) out.AxisZ = out.AxisY;
+    if (Direction == engine::Axis::X)
+        out.AxisZ = out.AxisX;
+    else if (Direction == engine::Axis::Y)
+        out.AxisZ = out.AxisY;
     glm::vec3 scaling(rs);
     scaling[d] = hs;
     return scaling;
@@ -210,10 +215,18 @@ void Rigidbody::AddForce(const glm::vec3& v, ForceMode mode) {
     if (!Apply() || IsKinematic) return;
     const btVector3 bv = ToBt(v);
     switch (mode) {
-        case ForceMode::Force: _body->applyCentralForce(bv); break;
-        case ForceMode::Acceleration: _body->applyCentralForce(bv * _body->getMass()); break;
-        case ForceMode::Impulse: _body->applyCentralImpulse(bv); break;
-        case ForceMode::VelocityChange: _body->setLinearVelocity(_body->getLinearVelocity() + bv); break;
+        case ForceMode::Force:
+            _body->applyCentralForce(bv);
+            break;
+        case ForceMode::Acceleration:
+            _body->applyCentralForce(bv * _body->getMass());
+            break;
+        case ForceMode::Impulse:
+            _body->applyCentralImpulse(bv);
+            break;
+        case ForceMode::VelocityChange:
+            _body->setLinearVelocity(_body->getLinearVelocity() + bv);
+            break;
     }
     _body->activate(true);
 }

@@ -40,7 +40,8 @@ void PhysicsLayers::AfterLoad(Reflector& r) {
         const std::string at = r.Pointer() + "/Touches/" + reflect_detail::PointerToken(name);
         if (!seen.count(name)) r.Error(at, "no layer \"" + name + "\" in Names");
         for (size_t i = 0; i < others.size(); ++i)
-            if (!seen.count(others[i])) r.Error(at + "/" + std::to_string(i), "no layer \"" + others[i] + "\" in Names");
+            if (!seen.count(others[i]))
+                r.Error(at + "/" + std::to_string(i), "no layer \"" + others[i] + "\" in Names");
     }
 }
 

@@ -11,9 +11,9 @@
 // Shapes are read when a collider enters the world: change a collider's fields at run time by
 // disabling and enabling it. Queries treat shapes as exact (sharp box and cylinder edges); Bullet's
 // contacts round those edges by its collision margin (0.04 units).
-#include <glm/vec3.hpp>
 #include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <limits>
 #include <map>
 #include <memory>
@@ -268,7 +268,9 @@ public:
     static bool LayersTouch(int a, int b);
     static uint32_t LayerMask(std::initializer_list<std::string_view> names);  // unknown names add nothing
     template <class... N>
-    static uint32_t LayerMask(const N&... names) { return LayerMask({std::string_view(names)...}); }
+    static uint32_t LayerMask(const N&... names) {
+        return LayerMask({std::string_view(names)...});
+    }
 };
 
 // Registers the component and asset types of this module with the TypeRegistry.

@@ -2,6 +2,7 @@
 // Inside the physics module only: the Bullet world and its bookkeeping, and the exact shape tests
 // that queries use.
 #include <btBulletDynamicsCommon.h>
+
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
@@ -52,7 +53,7 @@ struct PhysicsModule::Impl {
     // never changes, so the look costs no call.
     std::vector<Transform*> ColliderTransforms;
     std::vector<Transform*> Changed;  // scratch for Sync: the transforms it found moved
-    std::vector<Rigidbody*> Bodies;    // registered (enabled) bodies
+    std::vector<Rigidbody*> Bodies;   // registered (enabled) bodies
     std::vector<Collider*> PendingColliders;
     std::vector<Rigidbody*> PendingBodies;
     uint64_t SyncedChangeCount = ~uint64_t{0};

@@ -6,8 +6,8 @@
 // A candidate's shape is tested before its layer and trigger flag, which live on the component and
 // its object elsewhere in memory: most candidates are misses and never need them. Nothing here
 // allocates.
-#include <glm/geometric.hpp>
 #include <cmath>
+#include <glm/geometric.hpp>
 
 #include "engine/physics/physics_internal.h"
 

@@ -1,10 +1,10 @@
 // The query index: building, refitting and keeping the items of the two query trees.
 #include "engine/physics/query_tree.h"
 
-#include <glm/geometric.hpp>
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <limits>
 
 #include "engine/physics/physics_internal.h"
@@ -22,9 +22,15 @@ inline void BoundsOf(const WorldShape& s, glm::vec3& lo, glm::vec3& hi) {
     const glm::vec3 ax = glm::abs(s.AxisX), ay = glm::abs(s.AxisY), az = glm::abs(s.AxisZ);
     glm::vec3 e(0.0f);
     switch (s.Type) {
-        case WorldShape::Kind::Box: e = ax * s.Half.x + ay * s.Half.y + az * s.Half.z; break;
-        case WorldShape::Kind::Sphere: e = glm::vec3(s.Half.x); break;
-        case WorldShape::Kind::Capsule: e = az * s.Half.y + glm::vec3(s.Half.x); break;
+        case WorldShape::Kind::Box:
+            e = ax * s.Half.x + ay * s.Half.y + az * s.Half.z;
+            break;
+        case WorldShape::Kind::Sphere:
+            e = glm::vec3(s.Half.x);
+            break;
+        case WorldShape::Kind::Capsule:
+            e = az * s.Half.y + glm::vec3(s.Half.x);
+            break;
         case WorldShape::Kind::Cylinder: {
             // A disc of radius r across unit axis a reaches r * sqrt(1 - a_i^2) along axis i.
             const glm::vec3 across = glm::sqrt(glm::max(glm::vec3(1.0f) - s.AxisZ * s.AxisZ, glm::vec3(0.0f)));
@@ -169,7 +175,8 @@ void QueryTree::Rebuild() {
     for (const Node& n : _nodes)
         for (int k = 0; k < 4; ++k)
             if (n.Child[k] >= 0)
-                _builtCost += Area({n.Box.B[0][k], n.Box.B[1][k], n.Box.B[2][k]}, {n.Box.B[3][k], n.Box.B[4][k], n.Box.B[5][k]});
+                _builtCost +=
+                    Area({n.Box.B[0][k], n.Box.B[1][k], n.Box.B[2][k]}, {n.Box.B[3][k], n.Box.B[4][k], n.Box.B[5][k]});
 }
 
 int32_t QueryTree::BuildNode(uint32_t* refs, uint32_t count, int depth) {

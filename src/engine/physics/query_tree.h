@@ -13,8 +13,8 @@
 // list tested box by box until enough have come to pay for a rebuild; removals leave an empty box.
 // The tree is rebuilt when refitting has let its boxes grow to twice their size at the last build,
 // or when newcomers or removals pile up. Nothing allocates once the vectors have grown.
-#include <glm/vec3.hpp>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <vector>
 
 #include "engine/physics/physics.h"
@@ -68,7 +68,7 @@ public:
 private:
     static constexpr uint32_t kLoose = 0x80000000u;
     static constexpr int32_t kNone = INT32_MIN;  // an empty child slot
-    static constexpr int kStack = 128;  // a walk holds at most 3 entries a level; depth <= log2(items) + 1
+    static constexpr int kStack = 128;           // a walk holds at most 3 entries a level; depth <= log2(items) + 1
 
     struct alignas(16) Boxes {
         float B[6][4];  // rows: min x, min y, min z, max x, max y, max z; columns: four boxes
@@ -96,8 +96,8 @@ private:
     std::vector<uint32_t> _looseItems;
     std::vector<uint32_t> _refs;  // scratch for building
     uint32_t _live = 0, _dead = 0;
-    float _builtCost = 0.0f;  // the summed area of the node boxes right after the last build
-    bool _dirty = false;       // a box in the tree has changed since the last refit
+    float _builtCost = 0.0f;      // the summed area of the node boxes right after the last build
+    bool _dirty = false;          // a box in the tree has changed since the last refit
     bool _rebuildWanted = false;  // the last refit found the boxes stretched
 };
 

@@ -1,7 +1,7 @@
 // Exact ray and sphere tests for the shapes the game uses. All in world space, single precision.
-#include <glm/geometric.hpp>
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 
 #include "engine/physics/physics_internal.h"
 
@@ -68,8 +68,15 @@ bool RayBox(const WorldShape& s, const glm::vec3& o, const glm::vec3& d, float m
         const float inv = 1.0f / ld;
         float t0 = (-h - lo) * inv, t1 = (h - lo) * inv;
         float sign = -1.0f;  // entering through the -h face when moving in +ld
-        if (t0 > t1) { std::swap(t0, t1); sign = 1.0f; }
-        if (t0 > tmin) { tmin = t0; enterAxis = i; enterSign = sign; }
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1.0f;
+        }
+        if (t0 > tmin) {
+            tmin = t0;
+            enterAxis = i;
+            enterSign = sign;
+        }
         tmax = std::min(tmax, t1);
         if (tmin > tmax) return false;
     }
@@ -125,15 +132,19 @@ bool RayCapsule(const WorldShape& s, const glm::vec3& o, const glm::vec3& d, flo
 
 }  // namespace
 
-bool RayHitsShape(const WorldShape& s, const glm::vec3& o, const glm::vec3& d, float maxT, float& t, glm::vec3& normal) {
+bool RayHitsShape(const WorldShape& s, const glm::vec3& o, const glm::vec3& d, float maxT, float& t,
+                  glm::vec3& normal) {
     switch (s.Type) {
-        case WorldShape::Kind::Box: return RayBox(s, o, d, maxT, t, normal);
+        case WorldShape::Kind::Box:
+            return RayBox(s, o, d, maxT, t, normal);
         case WorldShape::Kind::Sphere:
             if (!RaySphere(s.Centre, s.Half.x, o, d, maxT, t)) return false;
             normal = glm::normalize(o + t * d - s.Centre);
             return true;
-        case WorldShape::Kind::Capsule: return RayCapsule(s, o, d, maxT, t, normal);
-        case WorldShape::Kind::Cylinder: return RayCylinder(s, o, d, maxT, t, normal);
+        case WorldShape::Kind::Capsule:
+            return RayCapsule(s, o, d, maxT, t, normal);
+        case WorldShape::Kind::Cylinder:
+            return RayCylinder(s, o, d, maxT, t, normal);
     }
     return false;
 }

@@ -25,7 +25,7 @@ bool SamePose(const btTransform& a, const btTransform& b) {
 struct Side {
     int Layer = 0;
     bool Trigger = false;
-    bool Simulated = false;     // moved by the simulation (a dynamic body)
+    bool Simulated = false;           // moved by the simulation (a dynamic body)
     const Rigidbody* Body = nullptr;  // the body this side belongs to
 };
 
@@ -209,14 +209,20 @@ void PhysicsModule::Unregister(Rigidbody& b) {
         w.Index.Remove(*c);
         c->_body = nullptr;
         c->_child = -1;
-        if (!c->_pending) { c->_pending = true; w.PendingColliders.push_back(c); }
+        if (!c->_pending) {
+            c->_pending = true;
+            w.PendingColliders.push_back(c);
+        }
     }
     for (Collider* c : w.Colliders) {
         if (c->_body != &b) continue;  // triggers riding on this body
         if (c->_object && c->_object->getBroadphaseHandle()) w.World.removeCollisionObject(c->_object.get());
         w.Index.Remove(*c);
         c->_body = nullptr;
-        if (!c->_pending) { c->_pending = true; w.PendingColliders.push_back(c); }
+        if (!c->_pending) {
+            c->_pending = true;
+            w.PendingColliders.push_back(c);
+        }
     }
     if (b._pending) {
         std::erase(w.PendingBodies, &b);
@@ -475,7 +481,10 @@ void PhysicsModule::FixedStep(float dt) {
             p.Touch = pt.getDistance() <= 0.0f;
             p.Point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
             p.Normal = ToGlm(pt.m_normalWorldOnB);  // from body1 towards body0
-            if (KeyOf(*a) > KeyOf(*b)) { std::swap(a, b); p.Normal = -p.Normal; }
+            if (KeyOf(*a) > KeyOf(*b)) {
+                std::swap(a, b);
+                p.Normal = -p.Normal;
+            }
             p.KeyA = KeyOf(*a);
             p.KeyB = KeyOf(*b);
             p.A = a;

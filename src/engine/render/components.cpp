@@ -1,8 +1,8 @@
 #include "engine/render/components.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/log.h"
 
@@ -189,4 +189,3 @@ Light* Light::Main() {
 }
 
 }  // namespace engine
-

@@ -2,11 +2,11 @@
 // The scene-facing side of rendering: components that game code puts on scene objects. None of them
 // touches GL; the render module reads them each frame, so headless runs and tests use them as they
 // are (particles even simulate without a window).
+#include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,7 +30,10 @@ public:
     // keepOrder: cameras of equal depth and lights depend on enabling order; renderers do not, and
     // thousands of them go at a level unload, so they swap the last one in.
     void Remove(T* item, size_t& index, bool keepOrder) {
-        if (index == kNone || index >= _items.size() || _items[index] != item) { index = kNone; return; }
+        if (index == kNone || index >= _items.size() || _items[index] != item) {
+            index = kNone;
+            return;
+        }
         if (keepOrder) {
             for (size_t i = index; i + 1 < _items.size(); ++i) {
                 _items[i] = _items[i + 1];
@@ -57,8 +60,8 @@ public:
     SPINSHOT_COMPONENT(MeshRenderer)
     ~MeshRenderer() override;
 
-    std::string MeshName;                 // reflected as "Mesh"
-    engine::Material* Mat = nullptr;      // the shared material asset, reflected as "Material"
+    std::string MeshName;             // reflected as "Mesh"
+    engine::Material* Mat = nullptr;  // the shared material asset, reflected as "Material"
 
     void Reflect(Reflector& r) override;
     void Awake() override;
@@ -72,7 +75,10 @@ public:
 
     // The asset; changing it changes every renderer that shares it and has no copy of its own.
     engine::Material* SharedMaterial() const { return Mat; }
-    void SetSharedMaterial(engine::Material* m) { Mat = m; _own.reset(); }
+    void SetSharedMaterial(engine::Material* m) {
+        Mat = m;
+        _own.reset();
+    }
     // This renderer's own copy of its material, made on first use; later changes of the shared
     // material no longer reach it. Without a shared material the copy starts from a white "lit".
     engine::Material& Material();
@@ -81,9 +87,15 @@ public:
     const engine::Material* DrawMaterial() const { return _own ? _own.get() : Mat; }
 
     // Values that override the material for this renderer only, without a copy.
-    void SetPropertyBlock(const MaterialPropertyBlock& block) { _block = block; _hasBlock = !block.Empty(); }
+    void SetPropertyBlock(const MaterialPropertyBlock& block) {
+        _block = block;
+        _hasBlock = !block.Empty();
+    }
     void GetPropertyBlock(MaterialPropertyBlock& out) const { out = _block; }
-    void ClearPropertyBlock() { _block.Clear(); _hasBlock = false; }
+    void ClearPropertyBlock() {
+        _block.Clear();
+        _hasBlock = false;
+    }
     const MaterialPropertyBlock* PropertyBlock() const { return _hasBlock ? &_block : nullptr; }
 
     // The value drawn for a property: block first, then the material, then the shader default.

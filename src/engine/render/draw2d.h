@@ -11,11 +11,11 @@
 namespace engine {
 
 struct Quad2D {
-    glm::vec2 Min;               // top-left corner, canvas pixels
-    glm::vec2 Max;               // bottom-right corner
+    glm::vec2 Min;  // top-left corner, canvas pixels
+    glm::vec2 Max;  // bottom-right corner
     glm::vec2 UvMin{0, 0};
     glm::vec2 UvMax{1, 1};
-    glm::vec4 Color{1, 1, 1, 1};  // multiplies the texture
+    glm::vec4 Color{1, 1, 1, 1};     // multiplies the texture
     const Image* Texture = nullptr;  // nullptr: plain colour
     // Optional scissor in canvas pixels (Min == Max means none), for masks and scroll views.
     glm::vec2 ClipMin{0, 0};

@@ -1,9 +1,9 @@
 #include "engine/render/frame_plan.h"
 
-#include <glm/geometric.hpp>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <glm/geometric.hpp>
 
 namespace engine {
 
@@ -17,7 +17,9 @@ ShaderKind ShaderKindOf(const std::string& shader) {
     return ShaderKind::Lit;
 }
 
-bool IsTransparent(ShaderKind k) { return k == ShaderKind::Transparent || k == ShaderKind::Water || k == ShaderKind::Particle; }
+bool IsTransparent(ShaderKind k) {
+    return k == ShaderKind::Transparent || k == ShaderKind::Water || k == ShaderKind::Particle;
+}
 
 LightingData CurrentLighting() {
     LightingData d;
@@ -36,15 +38,20 @@ LightingData CurrentLighting() {
 namespace {
 
 uint64_t Mix(uint64_t x) {
-    x ^= x >> 33; x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33; x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
     x ^= x >> 33;
     return x;
 }
 
 uint64_t StringHash(const std::string& s) {
     uint64_t h = 0xcbf29ce484222325ULL;
-    for (char c : s) { h ^= static_cast<unsigned char>(c); h *= 0x100000001b3ULL; }
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
     return h;
 }
 
@@ -65,9 +72,12 @@ struct Frustum {
         const glm::vec4 r1(vp[0][1], vp[1][1], vp[2][1], vp[3][1]);
         const glm::vec4 r2(vp[0][2], vp[1][2], vp[2][2], vp[3][2]);
         const glm::vec4 r3(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
-        Planes[0] = r3 + r0; Planes[1] = r3 - r0;
-        Planes[2] = r3 + r1; Planes[3] = r3 - r1;
-        Planes[4] = r3 + r2; Planes[5] = r3 - r2;
+        Planes[0] = r3 + r0;
+        Planes[1] = r3 - r0;
+        Planes[2] = r3 + r1;
+        Planes[3] = r3 - r1;
+        Planes[4] = r3 + r2;
+        Planes[5] = r3 - r2;
         for (auto& p : Planes) {
             float len = glm::length(glm::vec3(p));
             if (len > 0) p /= len;
@@ -128,13 +138,17 @@ void FramePlan::Build(const Camera& camera) {
         if (!(mask & (1u << layer))) continue;
         const glm::mat4& model = so.GetTransform().LocalToWorld();
         const glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->BoundsCenter(), 1.0f));
-        if (!frustum.Sees(centre, mesh->BoundsRadius() * MaxScale(model))) { ++Culled; continue; }
+        if (!frustum.Sees(centre, mesh->BoundsRadius() * MaxScale(model))) {
+            ++Culled;
+            continue;
+        }
         const Material* mat = r->DrawMaterial();
         const ShaderKind shader = ShaderKindOf(mat ? mat->Shader : DefaultMaterial().Shader);
         const uint64_t key = BatchKey(*mesh, mat, r->PropertyBlock());
         const float depth = glm::dot(centre - eye, forward);
         if (IsTransparent(shader)) {
-            _transparent.push_back({DepthOrder(depth), static_cast<uint64_t>(_transparent.size()), key, depth, r, model, shader});
+            _transparent.push_back(
+                {DepthOrder(depth), static_cast<uint64_t>(_transparent.size()), key, depth, r, model, shader});
         } else {
             // Sky last among the opaque: the backdrop covers the screen, and drawing it behind
             // everything else lets the depth test skip most of its pixels.
@@ -151,7 +165,9 @@ void FramePlan::Build(const Camera& camera) {
     });
     // Equal depths keep their gathering order through the sequence number; std::sort needs no scratch
     // memory where std::stable_sort would allocate every frame.
-    std::sort(_transparent.begin(), _transparent.end(), [](const Item& a, const Item& b) { return a.Order != b.Order ? a.Order < b.Order : a.Sequence < b.Sequence; });
+    std::sort(_transparent.begin(), _transparent.end(), [](const Item& a, const Item& b) {
+        return a.Order != b.Order ? a.Order < b.Order : a.Sequence < b.Sequence;
+    });
     Emit(_opaque);
     // Then the opaque batches themselves nearest first (the sky still last): cubes standing on the
     // track hide much of it, so they go before it.
@@ -180,8 +196,12 @@ void FramePlan::Build(const Camera& camera) {
             const glm::vec3 rx = right * h, uy = up * h;
             const ParticleVertex v0{p.Position - rx - uy, {0, 1}, c}, v1{p.Position + rx - uy, {1, 1}, c};
             const ParticleVertex v2{p.Position + rx + uy, {1, 0}, c}, v3{p.Position - rx + uy, {0, 0}, c};
-            ParticleVertices.push_back(v0); ParticleVertices.push_back(v1); ParticleVertices.push_back(v2);
-            ParticleVertices.push_back(v0); ParticleVertices.push_back(v2); ParticleVertices.push_back(v3);
+            ParticleVertices.push_back(v0);
+            ParticleVertices.push_back(v1);
+            ParticleVertices.push_back(v2);
+            ParticleVertices.push_back(v0);
+            ParticleVertices.push_back(v2);
+            ParticleVertices.push_back(v3);
             ParticleBatches.back().VertexCount += 6;
             Triangles += 2;
         }
@@ -204,7 +224,8 @@ void FramePlan::Emit(std::vector<Item>& items) {
             b.Depth = it.Depth;  // items come nearest first within a batch
             Batches.push_back(b);
         }
-        Instances.push_back(InstanceData::From(it.Model, r->ResolvedColor(Props::BaseColor), r->ResolvedColor(Props::EmissionColor)));
+        Instances.push_back(
+            InstanceData::From(it.Model, r->ResolvedColor(Props::BaseColor), r->ResolvedColor(Props::EmissionColor)));
         ++Batches.back().InstanceCount;
         Triangles += mesh->TriangleCount();
     }

@@ -3,11 +3,11 @@
 // into instanced batches (same mesh, same shader and same non-instanced material values), opaque
 // ones sorted by shader and material, transparent ones back to front, then particle sprites. The
 // GL device turns each batch into one draw call. Buffers keep their capacity between frames.
+#include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <cstdint>
 #include <vector>
 
 #include "engine/render/components.h"
@@ -19,7 +19,7 @@ namespace engine {
 struct DrawStats {
     int DrawCalls = 0;
     uint64_t Triangles = 0;
-    int Instances = 0;   // mesh instances drawn
+    int Instances = 0;  // mesh instances drawn
     int Particles = 0;
     int Cameras = 0;
 };
@@ -36,9 +36,11 @@ struct InstanceData {
     glm::vec4 Emission;  // "_EmissionColor"
 
     static InstanceData From(const glm::mat4& model, const glm::vec4& color, const glm::vec4& emission) {
-        return {{glm::vec4(model[0][0], model[1][0], model[2][0], model[3][0]), glm::vec4(model[0][1], model[1][1], model[2][1], model[3][1]),
+        return {{glm::vec4(model[0][0], model[1][0], model[2][0], model[3][0]),
+                 glm::vec4(model[0][1], model[1][1], model[2][1], model[3][1]),
                  glm::vec4(model[0][2], model[1][2], model[2][2], model[3][2])},
-                color, emission};
+                color,
+                emission};
     }
     glm::vec3 Position() const { return {ModelRows[0].w, ModelRows[1].w, ModelRows[2].w}; }
 };
@@ -47,8 +49,8 @@ static_assert(sizeof(InstanceData) == 80);
 struct DrawBatch {
     ShaderKind Shader = ShaderKind::Lit;
     const Mesh* MeshData = nullptr;
-    const Material* Mat = nullptr;                   // the first renderer's; equal in every non-instanced value
-    const MaterialPropertyBlock* Block = nullptr;    // likewise
+    const Material* Mat = nullptr;                 // the first renderer's; equal in every non-instanced value
+    const MaterialPropertyBlock* Block = nullptr;  // likewise
     uint64_t Key = 0;
     uint32_t FirstInstance = 0;
     uint32_t InstanceCount = 0;
@@ -82,11 +84,11 @@ public:
     void Build(const Camera& camera);
 
     std::vector<InstanceData> Instances;
-    std::vector<DrawBatch> Batches;       // opaque first, then transparent
+    std::vector<DrawBatch> Batches;  // opaque first, then transparent
     std::vector<ParticleVertex> ParticleVertices;
     std::vector<ParticleBatch> ParticleBatches;
-    uint64_t Triangles = 0;               // of the batches and particles
-    size_t Culled = 0;                    // renderers outside the view
+    uint64_t Triangles = 0;  // of the batches and particles
+    size_t Culled = 0;       // renderers outside the view
 
     // The hash that decides which renderers may share a draw; exposed for tests.
     static uint64_t BatchKey(const Mesh& mesh, const Material* material, const MaterialPropertyBlock* block);
@@ -96,7 +98,7 @@ private:
         uint64_t Order;     // opaque: sky last, then by key; transparent: far to near
         uint64_t Sequence;  // transparent: gathering order, for equal depths
         uint64_t Key;
-        float Depth;        // of the bounds' centre along the view
+        float Depth;  // of the bounds' centre along the view
         const MeshRenderer* Renderer;
         glm::mat4 Model;
         ShaderKind Shader;

@@ -1,9 +1,10 @@
 #include "engine/render/gl_device.h"
 
 #include <epoxy/gl.h>
-#include <glm/gtc/type_ptr.hpp>
+
 #include <algorithm>
 #include <cstddef>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
 #include "engine/render/shaders.h"
@@ -14,42 +15,62 @@ namespace {
 
 const char* ErrorName(GLenum e) {
     switch (e) {
-        case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-        case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-        case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-        case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
-        case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-        default: return "unknown GL error";
+        case GL_INVALID_ENUM:
+            return "GL_INVALID_ENUM";
+        case GL_INVALID_VALUE:
+            return "GL_INVALID_VALUE";
+        case GL_INVALID_OPERATION:
+            return "GL_INVALID_OPERATION";
+        case GL_INVALID_FRAMEBUFFER_OPERATION:
+            return "GL_INVALID_FRAMEBUFFER_OPERATION";
+        case GL_OUT_OF_MEMORY:
+            return "GL_OUT_OF_MEMORY";
+        default:
+            return "unknown GL error";
     }
 }
 
 const char* DefineOf(ShaderKind k) {
     switch (k) {
-        case ShaderKind::Lit: return "SHADER_LIT";
-        case ShaderKind::Unlit: return "SHADER_UNLIT";
-        case ShaderKind::Sky: return "SHADER_SKY";
-        case ShaderKind::Transparent: return "SHADER_TRANSPARENT";
-        case ShaderKind::Water: return "SHADER_WATER";
-        case ShaderKind::Particle: return "SHADER_PARTICLE";
-        default: return "SHADER_NONE";
+        case ShaderKind::Lit:
+            return "SHADER_LIT";
+        case ShaderKind::Unlit:
+            return "SHADER_UNLIT";
+        case ShaderKind::Sky:
+            return "SHADER_SKY";
+        case ShaderKind::Transparent:
+            return "SHADER_TRANSPARENT";
+        case ShaderKind::Water:
+            return "SHADER_WATER";
+        case ShaderKind::Particle:
+            return "SHADER_PARTICLE";
+        default:
+            return "SHADER_NONE";
     }
 }
 
 const char* NameOf(ShaderKind k) {
     switch (k) {
-        case ShaderKind::Lit: return "lit";
-        case ShaderKind::Unlit: return "unlit";
-        case ShaderKind::Sky: return "sky";
-        case ShaderKind::Transparent: return "transparent";
-        case ShaderKind::Water: return "water";
-        case ShaderKind::Particle: return "particle";
-        default: return "?";
+        case ShaderKind::Lit:
+            return "lit";
+        case ShaderKind::Unlit:
+            return "unlit";
+        case ShaderKind::Sky:
+            return "sky";
+        case ShaderKind::Transparent:
+            return "transparent";
+        case ShaderKind::Water:
+            return "water";
+        case ShaderKind::Particle:
+            return "particle";
+        default:
+            return "?";
     }
 }
 
-constexpr int kMeshFloats = 12;  // position 3, normal 3, uv 2, colour 4 (left out when all white)
+constexpr int kMeshFloats = 12;            // position 3, normal 3, uv 2, colour 4 (left out when all white)
 constexpr GLuint kInstanceAttributes = 5;  // model rows 3, colour, emission
-constexpr int kScreenFloats = 8; // position 2, uv 2, colour 4
+constexpr int kScreenFloats = 8;           // position 2, uv 2, colour 4
 constexpr uint64_t kEvictAfterFrames = 600;
 
 // A value of a batch: the block's if it sets it, else the material's (with the shader default).
@@ -72,7 +93,8 @@ const Image* BatchTexture(const DrawBatch& b, int id) {
 }  // namespace
 
 GlDevice::~GlDevice() {
-    for (auto& p : _programs) if (p.Id) glDeleteProgram(p.Id);
+    for (auto& p : _programs)
+        if (p.Id) glDeleteProgram(p.Id);
     if (_screen.Id) glDeleteProgram(_screen.Id);
     for (auto& [k, m] : _meshes) {
         glDeleteVertexArrays(1, &m.Vao);
@@ -101,7 +123,8 @@ unsigned GlDevice::Compile(const char* name, unsigned stage, const std::string& 
         std::string log(static_cast<size_t>(std::max(len, 1)), '\0');
         glGetShaderInfoLog(s, len, nullptr, log.data());
         while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
-        Log::Error("shader \"{}\" ({}) failed to compile: {}", name, stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+        Log::Error("shader \"{}\" ({}) failed to compile: {}", name, stage == GL_VERTEX_SHADER ? "vertex" : "fragment",
+                   log);
         glDeleteShader(s);
         return 0;
     }
@@ -109,7 +132,8 @@ unsigned GlDevice::Compile(const char* name, unsigned stage, const std::string& 
 }
 
 bool GlDevice::BuildProgram(Program& p, const char* name, const char* define, const char* vs, const char* fs) {
-    const std::string header = _gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    const std::string header =
+        _gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     const std::string defines = std::string("#define ") + define + "\n";
     GLuint v = Compile(name, GL_VERTEX_SHADER, header + defines + vs);
     GLuint f = Compile(name, GL_FRAGMENT_SHADER, header + defines + fs);
@@ -143,12 +167,26 @@ bool GlDevice::BuildProgram(Program& p, const char* name, const char* define, co
 
 void GlDevice::Locate(Program& p) {
     auto u = [&](const char* n) { return glGetUniformLocation(p.Id, n); };
-    p.ViewProjection = u("uViewProjection"); p.Time = u("uTime"); p.WaveSpeed = u("uWaveSpeed"); p.WaveHeight = u("uWaveHeight");
-    p.BaseMap = u("uBaseMap"); p.Tiling = u("uTiling"); p.CameraPosition = u("uCameraPosition");
-    p.LightDirection = u("uLightDirection"); p.LightColor = u("uLightColor"); p.AmbientSky = u("uAmbientSky");
-    p.AmbientGround = u("uAmbientGround"); p.RimColor = u("uRimColor"); p.RimPower = u("uRimPower");
-    p.Smoothness = u("uSmoothness"); p.HorizonColor = u("uHorizonColor"); p.FogColor = u("uFogColor");
-    p.FogRange = u("uFogRange"); p.BaseColor = u("uBaseColor"); p.Round = u("uRound"); p.Texture = u("uTexture");
+    p.ViewProjection = u("uViewProjection");
+    p.Time = u("uTime");
+    p.WaveSpeed = u("uWaveSpeed");
+    p.WaveHeight = u("uWaveHeight");
+    p.BaseMap = u("uBaseMap");
+    p.Tiling = u("uTiling");
+    p.CameraPosition = u("uCameraPosition");
+    p.LightDirection = u("uLightDirection");
+    p.LightColor = u("uLightColor");
+    p.AmbientSky = u("uAmbientSky");
+    p.AmbientGround = u("uAmbientGround");
+    p.RimColor = u("uRimColor");
+    p.RimPower = u("uRimPower");
+    p.Smoothness = u("uSmoothness");
+    p.HorizonColor = u("uHorizonColor");
+    p.FogColor = u("uFogColor");
+    p.FogRange = u("uFogRange");
+    p.BaseColor = u("uBaseColor");
+    p.Round = u("uRound");
+    p.Texture = u("uTexture");
     glUseProgram(p.Id);
     if (p.BaseMap >= 0) glUniform1i(p.BaseMap, 0);
     if (p.Texture >= 0) glUniform1i(p.Texture, 0);
@@ -185,11 +223,14 @@ bool GlDevice::Init(bool gles, std::string& error) {
     glBindVertexArray(_particleVao);
     glBindBuffer(GL_ARRAY_BUFFER, _particleVbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, Position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<void*>(offsetof(ParticleVertex, Position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, Uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<void*>(offsetof(ParticleVertex, Uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, Color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<void*>(offsetof(ParticleVertex, Color)));
 
     glGenVertexArrays(1, &_screenVao);
     glGenBuffers(1, &_screenVbo);
@@ -240,27 +281,44 @@ GlDevice::GpuMesh* GlDevice::MeshFor(const Mesh& mesh) {
         const glm::vec3 p = mesh.Positions[i];
         const glm::vec3 nn = i < mesh.Normals.size() ? mesh.Normals[i] : glm::vec3(0, 1, 0);
         const glm::vec2 uv = i < mesh.Uvs.size() ? mesh.Uvs[i] : glm::vec2(0);
-        v[0] = p.x; v[1] = p.y; v[2] = p.z; v[3] = nn.x; v[4] = nn.y; v[5] = nn.z; v[6] = uv.x; v[7] = uv.y;
+        v[0] = p.x;
+        v[1] = p.y;
+        v[2] = p.z;
+        v[3] = nn.x;
+        v[4] = nn.y;
+        v[5] = nn.z;
+        v[6] = uv.x;
+        v[7] = uv.y;
         if (colored) {
             const glm::vec4 c = i < mesh.Colors.size() ? mesh.Colors[i] : glm::vec4(1);
-            v[8] = c.r; v[9] = c.g; v[10] = c.b; v[11] = c.a;
+            v[8] = c.r;
+            v[9] = c.g;
+            v[10] = c.b;
+            v[11] = c.a;
         }
     }
     // Indices that point past the vertices would read out of bounds on some drivers: drop the mesh.
     bool valid = true;
-    for (uint32_t i : mesh.Indices) if (i >= n) { valid = false; break; }
+    for (uint32_t i : mesh.Indices)
+        if (i >= n) {
+            valid = false;
+            break;
+        }
     if (!valid) Log::Error("mesh \"{}\": an index points past its {} vertices; not drawn", mesh.Name, n);
     glBindVertexArray(g.Vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.Vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_staging.size() * sizeof(float)), _staging.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_staging.size() * sizeof(float)), _staging.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.Ibo);
     // Half the index bytes to fetch for every mesh that has fewer than 65536 vertices (all built-in ones).
     if (n <= 0xffff) {
         _staging16.assign(mesh.Indices.begin(), mesh.Indices.end());
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_staging16.size() * sizeof(uint16_t)), _staging16.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_staging16.size() * sizeof(uint16_t)),
+                     _staging16.data(), GL_STATIC_DRAW);
         g.IndexType = GL_UNSIGNED_SHORT;
     } else {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices.size() * sizeof(uint32_t)), mesh.Indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices.size() * sizeof(uint32_t)),
+                     mesh.Indices.data(), GL_STATIC_DRAW);
         g.IndexType = GL_UNSIGNED_INT;
     }
     const GLsizei stride = floats * static_cast<GLsizei>(sizeof(float));
@@ -295,7 +353,8 @@ unsigned GlDevice::TextureFor(const Image* image) {
     if (t.Id && t.Uid == image->Uid() && t.Version == image->Version) return t.Id;
     if (!t.Id) glGenTextures(1, &t.Id);
     glBindTexture(GL_TEXTURE_2D, t.Id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->Width, image->Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->Pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->Width, image->Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image->Pixels.data());
     const bool linear = image->Filter == TextureFilter::Linear;
     if (linear) glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
@@ -399,7 +458,10 @@ void GlDevice::DrawPlan(const FramePlan& plan, const Camera& camera, const Light
         Program& p = _programs[static_cast<int>(b.Shader)];
         UseProgram(p);
         SetPassUniforms(p, camera, light);
-        if (state != b.Shader) { SetState(b.Shader); state = b.Shader; }
+        if (state != b.Shader) {
+            SetState(b.Shader);
+            state = b.Shader;
+        }
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, TextureFor(BatchTexture(b, Props::BaseMap)));
         glUniform1f(p.Tiling, BatchFloat(b, Props::Tiling));
@@ -413,8 +475,10 @@ void GlDevice::DrawPlan(const FramePlan& plan, const Camera& camera, const Light
         glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
         const size_t base = static_cast<size_t>(b.FirstInstance) * sizeof(InstanceData);
         for (GLuint k = 0; k < kInstanceAttributes; ++k)
-            glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + k * 16));
-        glDrawElementsInstanced(GL_TRIANGLES, g->IndexCount, g->IndexType, nullptr, static_cast<GLsizei>(b.InstanceCount));
+            glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                  reinterpret_cast<void*>(base + k * 16));
+        glDrawElementsInstanced(GL_TRIANGLES, g->IndexCount, g->IndexType, nullptr,
+                                static_cast<GLsizei>(b.InstanceCount));
         ++_stats.DrawCalls;
         _stats.Instances += static_cast<int>(b.InstanceCount);
         _stats.Triangles += static_cast<uint64_t>(g->IndexCount / 3) * b.InstanceCount;
@@ -437,8 +501,10 @@ void GlDevice::DrawPlan(const FramePlan& plan, const Camera& camera, const Light
             glBindTexture(GL_TEXTURE_2D, TextureFor(tex));
             glUniform4fv(p.BaseColor, 1, glm::value_ptr(b.Mat->GetColor(Props::BaseColor)));
             glUniform1f(p.Round, tex ? 0.0f : 1.0f);
-            if (b.Mat->GetFloat(Props::Additive) > 0.5f) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-            else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            if (b.Mat->GetFloat(Props::Additive) > 0.5f)
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            else
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.FirstVertex), static_cast<GLsizei>(b.VertexCount));
             ++_stats.DrawCalls;
             _stats.Particles += static_cast<int>(b.VertexCount / 6);
@@ -459,13 +525,18 @@ void GlDevice::DrawScreen(const DrawList& list) {
         glm::ivec4 scissor(0, 0, -1, -1);
         if (q.ClipMin != q.ClipMax) {
             const glm::vec2 lo = glm::floor(q.ClipMin * toPixels), hi = glm::ceil(q.ClipMax * toPixels);
-            scissor = glm::ivec4(static_cast<int>(lo.x), _drawable.y - static_cast<int>(hi.y), std::max(0, static_cast<int>(hi.x - lo.x)), std::max(0, static_cast<int>(hi.y - lo.y)));
+            scissor =
+                glm::ivec4(static_cast<int>(lo.x), _drawable.y - static_cast<int>(hi.y),
+                           std::max(0, static_cast<int>(hi.x - lo.x)), std::max(0, static_cast<int>(hi.y - lo.y)));
         }
-        if (_screenBatches.empty() || _screenBatches.back().Texture != q.Texture || _screenBatches.back().Scissor != scissor)
-            _screenBatches.push_back({q.Texture, scissor, static_cast<uint32_t>(_screenVertices.size() / kScreenFloats), 0});
+        if (_screenBatches.empty() || _screenBatches.back().Texture != q.Texture ||
+            _screenBatches.back().Scissor != scissor)
+            _screenBatches.push_back(
+                {q.Texture, scissor, static_cast<uint32_t>(_screenVertices.size() / kScreenFloats), 0});
         const glm::vec2 a = ndc(q.Min), b = ndc(q.Max);
-        const glm::vec2 corners[6][2] = {{{a.x, a.y}, {q.UvMin.x, q.UvMin.y}}, {{b.x, a.y}, {q.UvMax.x, q.UvMin.y}}, {{b.x, b.y}, {q.UvMax.x, q.UvMax.y}},
-                                         {{a.x, a.y}, {q.UvMin.x, q.UvMin.y}}, {{b.x, b.y}, {q.UvMax.x, q.UvMax.y}}, {{a.x, b.y}, {q.UvMin.x, q.UvMax.y}}};
+        const glm::vec2 corners[6][2] = {{{a.x, a.y}, {q.UvMin.x, q.UvMin.y}}, {{b.x, a.y}, {q.UvMax.x, q.UvMin.y}},
+                                         {{b.x, b.y}, {q.UvMax.x, q.UvMax.y}}, {{a.x, a.y}, {q.UvMin.x, q.UvMin.y}},
+                                         {{b.x, b.y}, {q.UvMax.x, q.UvMax.y}}, {{a.x, b.y}, {q.UvMin.x, q.UvMax.y}}};
         for (const auto& c : corners) {
             const float v[kScreenFloats] = {c[0].x, c[0].y, c[1].x, c[1].y, q.Color.r, q.Color.g, q.Color.b, q.Color.a};
             _screenVertices.insert(_screenVertices.end(), v, v + kScreenFloats);

@@ -3,9 +3,9 @@
 // remade when their Version changes, dropped when unused for a while), and the draw calls for a
 // frame plan and the screen draw list. Works on GL 3.3 core and GLES 3.0 with the same code; needs a
 // current context for its whole life.
+#include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
-#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>

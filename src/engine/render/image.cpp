@@ -1,7 +1,7 @@
 #include "engine/render/image.h"
 
-#include <glm/common.hpp>
 #include <algorithm>
+#include <glm/common.hpp>
 
 namespace engine {
 
@@ -22,8 +22,13 @@ Image MakeVerticalGradient(const glm::vec4& top, const glm::vec4& bottom, int he
         if (middle) {
             // Smooth in and out of the middle colour, which sits a little below the centre like a horizon.
             const float m = 0.6f;
-            if (t < m) { float k = t / m; c = glm::mix(top, *middle, k * k * (3 - 2 * k)); }
-            else { float k = (t - m) / (1 - m); c = glm::mix(*middle, bottom, k * k * (3 - 2 * k)); }
+            if (t < m) {
+                float k = t / m;
+                c = glm::mix(top, *middle, k * k * (3 - 2 * k));
+            } else {
+                float k = (t - m) / (1 - m);
+                c = glm::mix(*middle, bottom, k * k * (3 - 2 * k));
+            }
         } else {
             c = glm::mix(top, bottom, t);
         }

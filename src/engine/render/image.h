@@ -21,10 +21,15 @@ struct Image {
 
     Image() = default;
     // A copy is a different picture to the GPU cache, even when it lands on a freed address.
-    Image(const Image& o) : Width(o.Width), Height(o.Height), Pixels(o.Pixels), Filter(o.Filter), Repeat(o.Repeat), Version(o.Version) {}
+    Image(const Image& o)
+        : Width(o.Width), Height(o.Height), Pixels(o.Pixels), Filter(o.Filter), Repeat(o.Repeat), Version(o.Version) {}
     Image& operator=(const Image& o) {
         if (this != &o) {
-            Width = o.Width; Height = o.Height; Pixels = o.Pixels; Filter = o.Filter; Repeat = o.Repeat;
+            Width = o.Width;
+            Height = o.Height;
+            Pixels = o.Pixels;
+            Filter = o.Filter;
+            Repeat = o.Repeat;
             ++Version;
             _uid = NextUid();
         }
@@ -43,14 +48,19 @@ struct Image {
     void Set(int x, int y, glm::u8vec4 c) {
         if (x < 0 || y < 0 || x >= Width || y >= Height) return;
         size_t i = (static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)) * 4;
-        Pixels[i] = c.r; Pixels[i + 1] = c.g; Pixels[i + 2] = c.b; Pixels[i + 3] = c.a;
+        Pixels[i] = c.r;
+        Pixels[i + 1] = c.g;
+        Pixels[i + 2] = c.b;
+        Pixels[i + 3] = c.a;
     }
     glm::u8vec4 Get(int x, int y) const {
         if (x < 0 || y < 0 || x >= Width || y >= Height) return {0, 0, 0, 0};
         size_t i = (static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)) * 4;
         return {Pixels[i], Pixels[i + 1], Pixels[i + 2], Pixels[i + 3]};
     }
-    bool Valid() const { return Width > 0 && Height > 0 && Pixels.size() == static_cast<size_t>(Width) * static_cast<size_t>(Height) * 4; }
+    bool Valid() const {
+        return Width > 0 && Height > 0 && Pixels.size() == static_cast<size_t>(Width) * static_cast<size_t>(Height) * 4;
+    }
 
     // Identity for caches keyed by address: unique per Image object for the life of the process.
     uint64_t Uid() const { return _uid; }
@@ -73,7 +83,8 @@ public:
 };
 
 // A vertical gradient from `top` to `bottom` (colours in 0..1), linear filtered: skies and backdrops.
-Image MakeVerticalGradient(const glm::vec4& top, const glm::vec4& bottom, int height = 64, const glm::vec4* middle = nullptr);
+Image MakeVerticalGradient(const glm::vec4& top, const glm::vec4& bottom, int height = 64,
+                           const glm::vec4* middle = nullptr);
 // A width x height picture of one colour.
 Image MakeSolidImage(const glm::vec4& color, int width = 1, int height = 1);
 

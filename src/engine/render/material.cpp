@@ -29,13 +29,18 @@ IdTable& Table() {
 }
 
 enum class Designer { Color, Float, Texture };
-struct DesignerProperty { int Id; Designer Kind; };
+struct DesignerProperty {
+    int Id;
+    Designer Kind;
+};
 // What a material file may set; anything else in the file is reported as an unknown key.
 constexpr DesignerProperty kDesignerProperties[] = {
-    {Props::BaseMap, Designer::Texture},     {Props::BaseColor, Designer::Color},  {Props::EmissionColor, Designer::Color},
-    {Props::RimColor, Designer::Color},      {Props::RimPower, Designer::Float},   {Props::Smoothness, Designer::Float},
-    {Props::HorizonColor, Designer::Color},  {Props::WaveSpeed, Designer::Float},  {Props::WaveHeight, Designer::Float},
-    {Props::Tiling, Designer::Float},        {Props::Additive, Designer::Float},
+    {Props::BaseMap, Designer::Texture},     {Props::BaseColor, Designer::Color},
+    {Props::EmissionColor, Designer::Color}, {Props::RimColor, Designer::Color},
+    {Props::RimPower, Designer::Float},      {Props::Smoothness, Designer::Float},
+    {Props::HorizonColor, Designer::Color},  {Props::WaveSpeed, Designer::Float},
+    {Props::WaveHeight, Designer::Float},    {Props::Tiling, Designer::Float},
+    {Props::Additive, Designer::Float},
 };
 constexpr const char* kShaders[] = {"lit", "unlit", "transparent", "particle", "water", "sky"};
 }  // namespace
@@ -58,7 +63,10 @@ const std::string& PropertyName(int id) {
 MaterialProperty& PropertySet::Slot(int id, PropertyKind kind) {
     ++_version;
     for (auto& p : _props)
-        if (p.Id == id) { p.Kind = kind; return p; }
+        if (p.Id == id) {
+            p.Kind = kind;
+            return p;
+        }
     MaterialProperty& p = _props.emplace_back();
     p.Id = id;
     p.Kind = kind;
@@ -112,8 +120,10 @@ void PropertySet::Clear() {
 
 namespace {
 uint64_t Mix(uint64_t x) {
-    x ^= x >> 33; x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33; x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
     x ^= x >> 33;
     return x;
 }
@@ -134,7 +144,8 @@ uint64_t PropertySet::StateHash() const {
         if (p.Kind == PropertyKind::Texture) {
             e = Mix(e ^ (p.Texture ? p.Texture->Uid() : 0));
         } else {
-            for (int i = 0; i < 4; ++i) e = Mix(e ^ (FloatBits(p.Value[i]) + static_cast<uint64_t>(i) * 0x9e3779b97f4a7c15ULL));
+            for (int i = 0; i < 4; ++i)
+                e = Mix(e ^ (FloatBits(p.Value[i]) + static_cast<uint64_t>(i) * 0x9e3779b97f4a7c15ULL));
         }
         h += e;  // order of setting does not matter
     }
@@ -190,9 +201,13 @@ void Material::Reflect(Reflector& r) {
             const MaterialProperty* p = Find(d.Id);
             if (!p) continue;
             const char* name = PropertyName(d.Id).c_str();
-            if (d.Kind == Designer::Color) { glm::vec4 v = p->Value; r(name, v); }
-            else if (d.Kind == Designer::Float) { float v = p->Value.x; r(name, v); }
-            else {
+            if (d.Kind == Designer::Color) {
+                glm::vec4 v = p->Value;
+                r(name, v);
+            } else if (d.Kind == Designer::Float) {
+                float v = p->Value.x;
+                r(name, v);
+            } else {
                 // Textures save by the name of the asset they were loaded from, while they still show it.
                 std::string v;
                 for (const auto& t : _textureAssets)
@@ -204,8 +219,10 @@ void Material::Reflect(Reflector& r) {
     }
     std::string shader = Shader;
     r("Shader", shader);
-    if (std::find_if(std::begin(kShaders), std::end(kShaders), [&](const char* s) { return shader == s; }) == std::end(kShaders)) {
-        r.Error(r.Pointer() + "/Shader", "unknown shader \"" + shader + "\" (lit, unlit, transparent, particle, water, sky)");
+    if (std::find_if(std::begin(kShaders), std::end(kShaders), [&](const char* s) { return shader == s; }) ==
+        std::end(kShaders)) {
+        r.Error(r.Pointer() + "/Shader",
+                "unknown shader \"" + shader + "\" (lit, unlit, transparent, particle, water, sky)");
     } else {
         Shader = shader;
     }
@@ -226,12 +243,16 @@ void Material::Reflect(Reflector& r) {
             if (asset.empty()) continue;
             const std::string pointer = r.Pointer() + "/" + name;
             AssetResolver* assets = r.Context().Assets;
-            if (!assets) { r.Error(pointer, "asset references are not allowed here"); continue; }
+            if (!assets) {
+                r.Error(pointer, "asset references are not allowed here");
+                continue;
+            }
             std::string error;
             Asset* a = assets->Find(typeid(ImageSource), asset, error);
             auto* source = dynamic_cast<ImageSource*>(a);
             if (!source) {
-                r.Error(pointer, a ? "asset \"" + asset + "\" is not a picture" : (error.empty() ? "no picture \"" + asset + "\"" : error));
+                r.Error(pointer, a ? "asset \"" + asset + "\" is not a picture"
+                                   : (error.empty() ? "no picture \"" + asset + "\"" : error));
                 continue;
             }
             SetTexture(d.Id, source->GetImage());
@@ -247,7 +268,9 @@ const Image* SkyGradient::GetImage() const {
         const uint32_t version = _image.Version;
         _image = MakeVerticalGradient(Top, Bottom, std::max(Height, 2), &Middle);
         _image.Version = version + 1;
-        _builtFrom[0] = Top; _builtFrom[1] = Middle; _builtFrom[2] = Bottom;
+        _builtFrom[0] = Top;
+        _builtFrom[1] = Middle;
+        _builtFrom[2] = Bottom;
         _builtHeight = Height;
     }
     return &_image;

@@ -15,8 +15,8 @@
 // Designer file (type "Material"):
 //   { "Shader": "lit", "_BaseColor": "#ffcc33", "_BaseMap": "CubeFaceCat", "_RimPower": 2.5 }
 // "_BaseMap" names any asset that implements ImageSource (a picture, a sky gradient).
-#include <glm/vec4.hpp>
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,9 +51,9 @@ enum class PropertyKind : uint8_t { Color, Float, Texture };
 struct MaterialProperty {
     int Id = -1;
     PropertyKind Kind = PropertyKind::Float;
-    glm::vec4 Value{0};                   // colour, or x for a float
+    glm::vec4 Value{0};  // colour, or x for a float
     const Image* Texture = nullptr;
-    std::shared_ptr<const Image> Owned;   // keeps a generated texture alive
+    std::shared_ptr<const Image> Owned;  // keeps a generated texture alive
 };
 
 // Values shared by the property setters of Material and MaterialPropertyBlock.
@@ -115,7 +115,11 @@ public:
     static float DefaultFloat(int id);
 
 private:
-    struct TextureAsset { int Id; std::string Name; const Image* Picture; };
+    struct TextureAsset {
+        int Id;
+        std::string Name;
+        const Image* Picture;
+    };
     std::vector<TextureAsset> _textureAssets;
 };
 

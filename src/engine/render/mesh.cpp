@@ -1,12 +1,12 @@
 #include "engine/render/mesh.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <algorithm>
-#include <atomic>
-#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -19,7 +19,11 @@ uint64_t Mesh::NextUid() {
 
 Mesh& Mesh::operator=(const Mesh& o) {
     if (this == &o) return *this;
-    Positions = o.Positions; Normals = o.Normals; Uvs = o.Uvs; Colors = o.Colors; Indices = o.Indices;
+    Positions = o.Positions;
+    Normals = o.Normals;
+    Uvs = o.Uvs;
+    Colors = o.Colors;
+    Indices = o.Indices;
     Name = o.Name;
     _boundsCenter = o._boundsCenter;
     _boundsRadius = o._boundsRadius;
@@ -29,7 +33,11 @@ Mesh& Mesh::operator=(const Mesh& o) {
 }
 
 void Mesh::Clear() {
-    Positions.clear(); Normals.clear(); Uvs.clear(); Colors.clear(); Indices.clear();
+    Positions.clear();
+    Normals.clear();
+    Uvs.clear();
+    Colors.clear();
+    Indices.clear();
     ++Version;
 }
 
@@ -66,12 +74,22 @@ void Mesh::Append(const Mesh& other, const glm::mat4& m) {
 }
 
 void Mesh::RecalculateBounds() {
-    if (Positions.empty()) { _boundsCenter = glm::vec3(0); _boundsRadius = 0; return; }
+    if (Positions.empty()) {
+        _boundsCenter = glm::vec3(0);
+        _boundsRadius = 0;
+        return;
+    }
     glm::vec3 lo = Positions[0], hi = Positions[0];
-    for (const auto& p : Positions) { lo = glm::min(lo, p); hi = glm::max(hi, p); }
+    for (const auto& p : Positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
     _boundsCenter = (lo + hi) * 0.5f;
     float r2 = 0;
-    for (const auto& p : Positions) { glm::vec3 d = p - _boundsCenter; r2 = std::max(r2, glm::dot(d, d)); }
+    for (const auto& p : Positions) {
+        glm::vec3 d = p - _boundsCenter;
+        r2 = std::max(r2, glm::dot(d, d));
+    }
     _boundsRadius = std::sqrt(r2);
 }
 
@@ -89,10 +107,18 @@ std::string Mesh::Validate() const {
 Mesh Mesh::Merge(std::span<const Part> parts) {
     Mesh out;
     size_t v = 0, idx = 0;
-    for (const auto& p : parts) if (p.Source) { v += p.Source->Positions.size(); idx += p.Source->Indices.size(); }
-    out.Positions.reserve(v); out.Normals.reserve(v); out.Uvs.reserve(v); out.Colors.reserve(v);
+    for (const auto& p : parts)
+        if (p.Source) {
+            v += p.Source->Positions.size();
+            idx += p.Source->Indices.size();
+        }
+    out.Positions.reserve(v);
+    out.Normals.reserve(v);
+    out.Uvs.reserve(v);
+    out.Colors.reserve(v);
     out.Indices.reserve(idx);
-    for (const auto& p : parts) if (p.Source) out.Append(*p.Source, p.Transform);
+    for (const auto& p : parts)
+        if (p.Source) out.Append(*p.Source, p.Transform);
     out.Name = "merged";
     out.RecalculateBounds();
     return out;
@@ -105,8 +131,10 @@ constexpr float kPi = glm::pi<float>();
 // Adds triangle a, b, c wound so that it faces along `outward`.
 void AddFacing(Mesh& m, uint32_t a, uint32_t b, uint32_t c, const glm::vec3& outward) {
     glm::vec3 n = glm::cross(m.Positions[b] - m.Positions[a], m.Positions[c] - m.Positions[a]);
-    if (glm::dot(n, outward) >= 0.0f) m.AddTriangle(a, b, c);
-    else m.AddTriangle(a, c, b);
+    if (glm::dot(n, outward) >= 0.0f)
+        m.AddTriangle(a, b, c);
+    else
+        m.AddTriangle(a, c, b);
 }
 
 // Quad p0..p3 around its outline, split along p0-p2.
@@ -117,7 +145,9 @@ void AddQuadFacing(Mesh& m, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3, 
 
 // The six faces with the axes a viewer of each face sees as right and up (+X is screen right when
 // looking along +Z).
-struct FaceAxes { glm::vec3 N, U, V; };
+struct FaceAxes {
+    glm::vec3 N, U, V;
+};
 constexpr FaceAxes kFaces[6] = {
     {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},   // front, seen by a camera looking along +Z
     {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},   // back
@@ -145,7 +175,10 @@ Mesh GridBox(const glm::vec3& size, float bevel, std::span<const float> coords) 
                     glm::vec3 inner = glm::clamp(q, -(h - b), h - b);
                     glm::vec3 d = q - inner;
                     float len = glm::length(d);
-                    if (len > 1e-6f) { n = d / len; p = inner + n * b; }
+                    if (len > 1e-6f) {
+                        n = d / len;
+                        p = inner + n * b;
+                    }
                 }
                 m.AddVertex(p, n, {(s + 1) * 0.5f, (1 - t) * 0.5f});
             }
@@ -206,7 +239,8 @@ Mesh Cylinder(float radius, float length, int segments, bool caps) {
             const uint32_t centre = m.AddVertex({0, 0, z}, n, {0.5f, 0.5f});
             for (int i = 0; i <= segments; ++i) {
                 const float a = static_cast<float>(i) / static_cast<float>(segments) * 2 * kPi;
-                m.AddVertex({std::cos(a) * radius, std::sin(a) * radius, z}, n, {0.5f + std::cos(a) * 0.5f, 0.5f - std::sin(a) * 0.5f});
+                m.AddVertex({std::cos(a) * radius, std::sin(a) * radius, z}, n,
+                            {0.5f + std::cos(a) * 0.5f, 0.5f - std::sin(a) * 0.5f});
             }
             for (int i = 0; i < segments; ++i)
                 AddFacing(m, centre, centre + 1 + static_cast<uint32_t>(i), centre + 2 + static_cast<uint32_t>(i), n);
@@ -246,8 +280,10 @@ Mesh Tube(float innerRadius, float outerRadius, float length, int segments, bool
             for (int i = 0; i <= segments; ++i) {
                 const float a = static_cast<float>(i) / static_cast<float>(segments) * 2 * kPi;
                 const glm::vec3 d(std::cos(a), std::sin(a), 0);
-                m.AddVertex(d * outerRadius + glm::vec3(0, 0, z), n, {static_cast<float>(i) / static_cast<float>(segments), 0});
-                m.AddVertex(d * innerRadius + glm::vec3(0, 0, z), n, {static_cast<float>(i) / static_cast<float>(segments), 1});
+                m.AddVertex(d * outerRadius + glm::vec3(0, 0, z), n,
+                            {static_cast<float>(i) / static_cast<float>(segments), 0});
+                m.AddVertex(d * innerRadius + glm::vec3(0, 0, z), n,
+                            {static_cast<float>(i) / static_cast<float>(segments), 1});
             }
             for (int i = 0; i < segments; ++i) {
                 uint32_t a = base + static_cast<uint32_t>(i * 2);
@@ -328,7 +364,8 @@ Mesh Plane(const glm::vec2& size, int cells) {
     const glm::vec3 n(0, 1, 0);
     for (int j = 0; j <= cells; ++j)
         for (int i = 0; i <= cells; ++i) {
-            const float u = static_cast<float>(i) / static_cast<float>(cells), v = static_cast<float>(j) / static_cast<float>(cells);
+            const float u = static_cast<float>(i) / static_cast<float>(cells),
+                        v = static_cast<float>(j) / static_cast<float>(cells);
             m.AddVertex({(u - 0.5f) * size.x, 0, (v - 0.5f) * size.y}, n, {u, 1 - v});
         }
     const uint32_t row = static_cast<uint32_t>(cells + 1);
@@ -348,8 +385,14 @@ Mesh Coin(float radius, float thickness, int segments) {
     const float t = thickness * 0.5f;
     const float face = radius * 0.8f;
     // Rim profile from the front face round to the back: a chamfer, the edge, a chamfer.
-    struct P { float r, z; glm::vec2 n; };
-    const P profile[] = {{face, -t, {0.45f, -0.9f}}, {radius, -t * 0.4f, {1, -0.15f}}, {radius, t * 0.4f, {1, 0.15f}}, {face, t, {0.45f, 0.9f}}};
+    struct P {
+        float r, z;
+        glm::vec2 n;
+    };
+    const P profile[] = {{face, -t, {0.45f, -0.9f}},
+                         {radius, -t * 0.4f, {1, -0.15f}},
+                         {radius, t * 0.4f, {1, 0.15f}},
+                         {face, t, {0.45f, 0.9f}}};
     const uint32_t rimBase = static_cast<uint32_t>(m.Positions.size());
     for (int i = 0; i <= segments; ++i) {
         const float u = static_cast<float>(i) / static_cast<float>(segments);
@@ -371,9 +414,11 @@ Mesh Coin(float radius, float thickness, int segments) {
         const uint32_t centre = m.AddVertex({0, 0, z}, n, {0.5f, 0.5f});
         for (int i = 0; i <= segments; ++i) {
             const float a = static_cast<float>(i) / static_cast<float>(segments) * 2 * kPi;
-            m.AddVertex({std::cos(a) * face, std::sin(a) * face, z}, n, {0.5f + std::cos(a) * 0.5f, 0.5f - std::sin(a) * 0.5f});
+            m.AddVertex({std::cos(a) * face, std::sin(a) * face, z}, n,
+                        {0.5f + std::cos(a) * 0.5f, 0.5f - std::sin(a) * 0.5f});
         }
-        for (int i = 0; i < segments; ++i) AddFacing(m, centre, centre + 1 + static_cast<uint32_t>(i), centre + 2 + static_cast<uint32_t>(i), n);
+        for (int i = 0; i < segments; ++i)
+            AddFacing(m, centre, centre + 1 + static_cast<uint32_t>(i), centre + 2 + static_cast<uint32_t>(i), n);
     }
     m.Name = "coin";
     m.RecalculateBounds();
@@ -434,19 +479,32 @@ MeshTable& Table() {
 }
 std::shared_ptr<Mesh> BuildBuiltIn(const std::string& name) {
     Mesh m;
-    if (name == "box") m = MeshBuilder::Box();
-    else if (name == "bevel_box") m = MeshBuilder::BevelBox();
-    else if (name == "cylinder") m = MeshBuilder::Cylinder();
-    else if (name == "cylinder_open") m = MeshBuilder::Cylinder(0.5f, 1.0f, 48, false);
-    else if (name == "tube") m = MeshBuilder::Tube();
-    else if (name == "sphere") m = MeshBuilder::Sphere();
-    else if (name == "quad") m = MeshBuilder::Quad();
-    else if (name == "backdrop") m = MeshBuilder::Backdrop();
-    else if (name == "plane") m = MeshBuilder::Plane({1, 1}, 8);
-    else if (name == "coin") m = MeshBuilder::Coin();
-    else if (name == "ring") m = MeshBuilder::Ring();
-    else if (name == "gate") m = MeshBuilder::GateFrame();
-    else return nullptr;
+    if (name == "box")
+        m = MeshBuilder::Box();
+    else if (name == "bevel_box")
+        m = MeshBuilder::BevelBox();
+    else if (name == "cylinder")
+        m = MeshBuilder::Cylinder();
+    else if (name == "cylinder_open")
+        m = MeshBuilder::Cylinder(0.5f, 1.0f, 48, false);
+    else if (name == "tube")
+        m = MeshBuilder::Tube();
+    else if (name == "sphere")
+        m = MeshBuilder::Sphere();
+    else if (name == "quad")
+        m = MeshBuilder::Quad();
+    else if (name == "backdrop")
+        m = MeshBuilder::Backdrop();
+    else if (name == "plane")
+        m = MeshBuilder::Plane({1, 1}, 8);
+    else if (name == "coin")
+        m = MeshBuilder::Coin();
+    else if (name == "ring")
+        m = MeshBuilder::Ring();
+    else if (name == "gate")
+        m = MeshBuilder::GateFrame();
+    else
+        return nullptr;
     m.Name = name;
     return std::make_shared<Mesh>(std::move(m));
 }

@@ -5,11 +5,11 @@
 // Conventions: +X right, +Y up, +Z forward (the engine's left-handed axes); triangles wind
 // counter-clockwise seen from outside in right-handed terms, i.e. cross(b - a, c - a) points along
 // the outward normal. Built-in meshes are unit sized and centred unless their comment says otherwise.
+#include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,16 +19,22 @@ namespace engine {
 
 struct Mesh {
     std::vector<glm::vec3> Positions;
-    std::vector<glm::vec3> Normals;   // one per position, or empty (the renderer then uses +Y)
-    std::vector<glm::vec2> Uvs;       // one per position, or empty
-    std::vector<glm::vec4> Colors;    // one per position, or empty (white)
-    std::vector<uint32_t> Indices;    // triangles; a multiple of 3
-    uint32_t Version = 1;             // bump after editing
+    std::vector<glm::vec3> Normals;  // one per position, or empty (the renderer then uses +Y)
+    std::vector<glm::vec2> Uvs;      // one per position, or empty
+    std::vector<glm::vec4> Colors;   // one per position, or empty (white)
+    std::vector<uint32_t> Indices;   // triangles; a multiple of 3
+    uint32_t Version = 1;            // bump after editing
     std::string Name;
 
     Mesh() = default;
     Mesh(const Mesh& o)
-        : Positions(o.Positions), Normals(o.Normals), Uvs(o.Uvs), Colors(o.Colors), Indices(o.Indices), Version(o.Version), Name(o.Name) {}
+        : Positions(o.Positions),
+          Normals(o.Normals),
+          Uvs(o.Uvs),
+          Colors(o.Colors),
+          Indices(o.Indices),
+          Version(o.Version),
+          Name(o.Name) {}
     Mesh& operator=(const Mesh& o);
     Mesh(Mesh&&) noexcept = default;
     Mesh& operator=(Mesh&&) noexcept = default;
@@ -38,7 +44,11 @@ struct Mesh {
     void Clear();
     // Appends a vertex and returns its index.
     uint32_t AddVertex(const glm::vec3& p, const glm::vec3& n, const glm::vec2& uv, const glm::vec4& c = {1, 1, 1, 1});
-    void AddTriangle(uint32_t a, uint32_t b, uint32_t c) { Indices.push_back(a); Indices.push_back(b); Indices.push_back(c); }
+    void AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
+        Indices.push_back(a);
+        Indices.push_back(b);
+        Indices.push_back(c);
+    }
     // Appends `other` transformed by `m` (normals by its rotation and scale).
     void Append(const Mesh& other, const glm::mat4& m);
     // Sphere around the bounds' centre that holds every vertex; the renderer culls with it.
@@ -74,7 +84,7 @@ Mesh Cylinder(float radius = 0.5f, float length = 1.0f, int segments = 48, bool 
 // A thick-walled pipe along Z: outer and inner walls, and the two end rings when `caps`.
 Mesh Tube(float innerRadius = 0.4f, float outerRadius = 0.5f, float length = 1.0f, int segments = 48, bool caps = true);
 Mesh Sphere(float radius = 0.5f, int rings = 16, int segments = 24);
-Mesh Quad(const glm::vec2& size = {1, 1});           // in XY, facing -Z (towards a camera behind it)
+Mesh Quad(const glm::vec2& size = {1, 1});                  // in XY, facing -Z (towards a camera behind it)
 Mesh Plane(const glm::vec2& size = {1, 1}, int cells = 1);  // in XZ, facing +Y
 // A quad like Quad() cut into horizontal bands, v running 0 at the top to 1 at the bottom: the sky
 // shader reads its gradient at these rows, so a sky costs no texture read per pixel.

@@ -1,9 +1,9 @@
 #include "engine/render/particles.h"
 
-#include <glm/geometric.hpp>
-#include <glm/gtc/constants.hpp>
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 
 #include "engine/core/time.h"
 

@@ -3,9 +3,9 @@
 // effect plays when its object is enabled (the effect cache re-activates pooled effects) and its
 // object deactivates itself when the last particle has died, which is what the cache waits for.
 // Simulation runs in Update on game time, with or without a window.
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -26,18 +26,18 @@ public:
     SPINSHOT_COMPONENT(ParticleSystem)
     ~ParticleSystem() override;
 
-    int Count = 24;                 // particles per burst
-    float Speed = 4.0f;             // world units per second at birth
-    float SpeedVariation = 0.4f;    // 0..1, fraction of Speed taken off at random
-    float Spread = 180.0f;          // half-angle in degrees of the cone around forward; 180 is every way
-    float StartRadius = 0.0f;       // born anywhere inside this sphere around the object
+    int Count = 24;               // particles per burst
+    float Speed = 4.0f;           // world units per second at birth
+    float SpeedVariation = 0.4f;  // 0..1, fraction of Speed taken off at random
+    float Spread = 180.0f;        // half-angle in degrees of the cone around forward; 180 is every way
+    float StartRadius = 0.0f;     // born anywhere inside this sphere around the object
     glm::vec3 Gravity{0, -9.8f, 0};
-    float Drag = 0.0f;              // per second
-    float Lifetime = 0.8f;          // seconds
-    float LifetimeVariation = 0.3f; // 0..1
+    float Drag = 0.0f;               // per second
+    float Lifetime = 0.8f;           // seconds
+    float LifetimeVariation = 0.3f;  // 0..1
     float StartSize = 0.35f;
     float EndSize = 0.0f;
-    float SizeVariation = 0.3f;     // 0..1
+    float SizeVariation = 0.3f;  // 0..1
     glm::vec4 StartColor{1, 1, 1, 1};
     glm::vec4 EndColor{1, 1, 1, 0};
     bool PlayOnEnable = true;
@@ -51,7 +51,10 @@ public:
 
     // Emits a burst of Count particles now (the previous burst's particles are dropped).
     void Play();
-    void Stop() { _particles.clear(); _playing = false; }
+    void Stop() {
+        _particles.clear();
+        _playing = false;
+    }
     bool IsPlaying() const { return _playing; }
     size_t AliveCount() const { return _particles.size(); }
     std::span<const Particle> Particles() const { return _particles; }

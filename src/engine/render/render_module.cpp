@@ -58,8 +58,8 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    m->_window = SDL_CreateWindow("Spinshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(options.Width, 1),
-                                  std::max(options.Height, 1), flags);
+    m->_window = SDL_CreateWindow("Spinshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(options.Width, 1), std::max(options.Height, 1), flags);
     if (!m->_window) {
         error = std::string("window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -148,8 +148,10 @@ void RenderModule::RenderScene() {
         _device->Clear(&grey, true);
     }
     for (Camera* cam : _order) {
-        if (cam->IsOverlay) _device->Clear(nullptr, true);
-        else _device->Clear(&cam->ClearColor, true);
+        if (cam->IsOverlay)
+            _device->Clear(nullptr, true);
+        else
+            _device->Clear(&cam->ClearColor, true);
         _plan.Build(*cam);
         _device->DrawPlan(_plan, *cam, light);
     }

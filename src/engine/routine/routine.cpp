@@ -127,7 +127,10 @@ void RoutineScheduler::ResumeAwaiters(uint64_t finished) {
         if (w.Stopped || w.Running) continue;
         const auto& p = w.Coroutine.promise();
         if (p.Wait == Routine::WaitKind::Other && p.Awaited == finished) {
-            if (w.HasOwner && !w.Owner) { w.Stopped = true; continue; }
+            if (w.HasOwner && !w.Owner) {
+                w.Stopped = true;
+                continue;
+            }
             Advance(w);
         }
     }
@@ -142,11 +145,16 @@ void RoutineScheduler::MarkStopped(Entry& e) {
 bool RoutineScheduler::Ready(const Entry& e) const {
     const auto& p = e.Coroutine.promise();
     switch (p.Wait) {
-        case Routine::WaitKind::None: return true;
-        case Routine::WaitKind::Frame: return CurrentFrame() > p.SuspendFrame;
-        case Routine::WaitKind::GameTime: return CurrentFrame() > p.SuspendFrame && Time::GameTime() >= p.Until - 1e-9;
-        case Routine::WaitKind::RealTime: return CurrentFrame() > p.SuspendFrame && Time::RealSinceStartup() >= p.Until - 1e-9;
-        case Routine::WaitKind::Other: return !IsRunning({p.Awaited});
+        case Routine::WaitKind::None:
+            return true;
+        case Routine::WaitKind::Frame:
+            return CurrentFrame() > p.SuspendFrame;
+        case Routine::WaitKind::GameTime:
+            return CurrentFrame() > p.SuspendFrame && Time::GameTime() >= p.Until - 1e-9;
+        case Routine::WaitKind::RealTime:
+            return CurrentFrame() > p.SuspendFrame && Time::RealSinceStartup() >= p.Until - 1e-9;
+        case Routine::WaitKind::Other:
+            return !IsRunning({p.Awaited});
     }
     return true;
 }
@@ -158,7 +166,10 @@ void RoutineScheduler::Resume() {
     for (size_t i = 0; i < n && i < _entries.size(); ++i) {
         Entry& e = *_entries[i];
         if (e.Stopped) continue;
-        if (e.HasOwner && !e.Owner) { e.Stopped = true; continue; }
+        if (e.HasOwner && !e.Owner) {
+            e.Stopped = true;
+            continue;
+        }
         if (Ready(e)) Advance(e);
     }
     --_depth;
@@ -175,11 +186,13 @@ void RoutineScheduler::Compact() {
 }
 
 RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) {
-    for (auto& e : _entries) if (e->Id == id) return e.get();
+    for (auto& e : _entries)
+        if (e->Id == id) return e.get();
     return nullptr;
 }
 const RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) const {
-    for (auto& e : _entries) if (e->Id == id) return e.get();
+    for (auto& e : _entries)
+        if (e->Id == id) return e.get();
     return nullptr;
 }
 

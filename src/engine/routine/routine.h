@@ -24,8 +24,12 @@ namespace engine {
 class Behaviour;
 
 struct NextFrame {};
-struct Seconds { double Value; };       // game time (scaled)
-struct RealSeconds { double Value; };   // real time, ignores Time::Scale
+struct Seconds {
+    double Value;
+};  // game time (scaled)
+struct RealSeconds {
+    double Value;
+};  // real time, ignores Time::Scale
 
 // Identifies a started routine; it can be stopped or awaited. Zero means none.
 struct RoutineHandle {
@@ -71,11 +75,21 @@ public:
     explicit Routine(Handle h) : _h(h) {}
     Routine(Routine&& o) noexcept : _h(o._h) { o._h = nullptr; }
     Routine& operator=(Routine&& o) noexcept {
-        if (this != &o) { if (_h) _h.destroy(); _h = o._h; o._h = nullptr; }
+        if (this != &o) {
+            if (_h) _h.destroy();
+            _h = o._h;
+            o._h = nullptr;
+        }
         return *this;
     }
-    ~Routine() { if (_h) _h.destroy(); }
-    Handle Release() { auto h = _h; _h = nullptr; return h; }
+    ~Routine() {
+        if (_h) _h.destroy();
+    }
+    Handle Release() {
+        auto h = _h;
+        _h = nullptr;
+        return h;
+    }
 
 private:
     Handle _h = nullptr;

@@ -113,7 +113,10 @@ public:
     // Runs once when the result finishes, is disposed of, or is dropped unfinished (detach handlers here).
     void SetCleanup(std::function<void()> cleanup) const {
         if (!_s) return;
-        if (_s->Finished) { if (cleanup) cleanup(); return; }
+        if (_s->Finished) {
+            if (cleanup) cleanup();
+            return;
+        }
         _s->Cleanup = std::move(cleanup);
     }
     bool IsOpen() const { return _s && _s->Open(); }
@@ -138,7 +141,10 @@ public:
     }
     // Stops delivery once `owner` has been destroyed.
     Subscription& AddTo(const Object& owner) {
-        if (auto s = _s.lock()) { s->Owner = RefBase(&owner); s->HasOwner = true; }
+        if (auto s = _s.lock()) {
+            s->Owner = RefBase(&owner);
+            s->HasOwner = true;
+        }
         return *this;
     }
 
@@ -153,7 +159,11 @@ public:
 
     OneShot() = default;
     // A result whose work (the producer) runs on each subscription.
-    static OneShot Create(Producer producer) { OneShot r; r._producer = std::make_shared<Producer>(std::move(producer)); return r; }
+    static OneShot Create(Producer producer) {
+        OneShot r;
+        r._producer = std::make_shared<Producer>(std::move(producer));
+        return r;
+    }
     // Delivers `value` inside Subscribe.
     static OneShot Just(T value) {
         return Create([v = std::move(value)](const Emitter<T>& e) { e.Value(v); });
@@ -162,7 +172,9 @@ public:
         return Create([m = std::move(message)](const Emitter<T>& e) { e.Error(m); });
     }
     // Completes without a value.
-    static OneShot Empty() { return Create([](const Emitter<T>& e) { e.Complete(); }); }
+    static OneShot Empty() {
+        return Create([](const Emitter<T>& e) { e.Complete(); });
+    }
 
     Subscription Subscribe(std::function<void(const T&)> onValue,
                            std::function<void(const std::string&)> onError = nullptr,

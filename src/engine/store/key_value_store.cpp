@@ -1,12 +1,12 @@
 #include "engine/store/key_value_store.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <ctime>
-#include <fmt/format.h>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -29,8 +29,8 @@ struct StatementReset {
 bool BindText(sqlite3_stmt* s, int index, std::string_view text) {
     if (text.size() > static_cast<size_t>(INT_MAX)) return false;
     // SQLITE_STATIC: the text outlives the step; reset drops the binding before the caller's view dies.
-    return sqlite3_bind_text(s, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
-                             SQLITE_STATIC) == SQLITE_OK;
+    return sqlite3_bind_text(s, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()), SQLITE_STATIC) ==
+           SQLITE_OK;
 }
 
 // Errors that say the file itself is unusable as our store, as opposed to the folder or the disk
@@ -97,12 +97,14 @@ KeyValueStore::OpenResult KeyValueStore::OpenDatabase(const std::string& locatio
             return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
         }
 
-        rc = sqlite3_exec(_db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID",
-                          nullptr, nullptr, nullptr);
+        rc =
+            sqlite3_exec(_db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID",
+                         nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(_db));
         const std::pair<sqlite3_stmt**, const char*> statements[] = {
             {&_get, "SELECT value FROM settings WHERE key = ?1"},
-            {&_set, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+            {&_set,
+             "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
             {&_delete, "DELETE FROM settings WHERE key = ?1"},
             {&_deleteAll, "DELETE FROM settings"},
             {&_all, "SELECT key, value FROM settings ORDER BY key"},
@@ -131,7 +133,8 @@ bool KeyValueStore::Open(const std::filesystem::path& path) {
         // Keep the damaged file (and its log) for whoever wants to look, and start again.
         const std::string stamp = Timestamp();
         std::filesystem::path aside = path.string() + ".corrupt-" + stamp;
-        for (int n = 2; std::filesystem::exists(aside); ++n) aside = fmt::format("{}.corrupt-{}-{}", path.string(), stamp, n);
+        for (int n = 2; std::filesystem::exists(aside); ++n)
+            aside = fmt::format("{}.corrupt-{}-{}", path.string(), stamp, n);
         std::error_code ec;
         std::filesystem::rename(path, aside, ec);
         if (!ec) {
@@ -177,7 +180,8 @@ void KeyValueStore::Close() {
 void KeyValueStore::EnsureOpen() {
     if (_db) return;
     std::string error;
-    if (OpenDatabase(":memory:", error) != OpenResult::Ok) Log::Error("store: cannot open a store in memory ({})", error);
+    if (OpenDatabase(":memory:", error) != OpenResult::Ok)
+        Log::Error("store: cannot open a store in memory ({})", error);
 }
 
 sqlite3_stmt* KeyValueStore::Lookup(std::string_view key) {
@@ -258,13 +262,17 @@ nlohmann::json KeyValueStore::ToJson() {
         const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(_all, 0));
         std::string key = k ? std::string(k, static_cast<size_t>(sqlite3_column_bytes(_all, 0))) : std::string();
         switch (sqlite3_column_type(_all, 1)) {
-            case SQLITE_INTEGER: out[key] = sqlite3_column_int64(_all, 1); break;
+            case SQLITE_INTEGER:
+                out[key] = sqlite3_column_int64(_all, 1);
+                break;
             case SQLITE_TEXT: {
                 const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(_all, 1));
                 out[key] = v ? std::string(v, static_cast<size_t>(sqlite3_column_bytes(_all, 1))) : std::string();
                 break;
             }
-            default: out[key] = nullptr; break;
+            default:
+                out[key] = nullptr;
+                break;
         }
     }
     return out;

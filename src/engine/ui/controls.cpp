@@ -115,7 +115,8 @@ void UiImage::Emit(UiDraw& draw) {
         lo -= glm::vec2(grow);
         hi += glm::vec2(grow);
         if (Sprite.Valid()) {
-            if (Border != glm::vec4(0)) draw.NineSlice(lo, hi, Sprite, Border, BorderScale * k, color);
+            if (Border != glm::vec4(0))
+                draw.NineSlice(lo, hi, Sprite, Border, BorderScale * k, color);
             else {
                 glm::vec2 u0, u1;
                 Sprite.Uv(u0, u1);
@@ -127,8 +128,11 @@ void UiImage::Emit(UiDraw& draw) {
             draw.Rect(lo, hi, color);
         }
     };
-    if (ShadowColor.a > 0) shape(a + ShadowOffset * k, b + ShadowOffset * k, OutlineWidth * k, ShadowColor * glm::vec4(1, 1, 1, tint.a * Color.a));
-    if (OutlineWidth > 0 && OutlineColor.a > 0) shape(a, b, OutlineWidth * k, OutlineColor * glm::vec4(glm::vec3(tint), tint.a));
+    if (ShadowColor.a > 0)
+        shape(a + ShadowOffset * k, b + ShadowOffset * k, OutlineWidth * k,
+              ShadowColor * glm::vec4(1, 1, 1, tint.a * Color.a));
+    if (OutlineWidth > 0 && OutlineColor.a > 0)
+        shape(a, b, OutlineWidth * k, OutlineColor * glm::vec4(glm::vec3(tint), tint.a));
     shape(a, b, 0, Color * tint);
 }
 
@@ -193,7 +197,8 @@ void Text::Emit(UiDraw& draw) {
             glm::vec4 c = override ? *override : (q.Sprite ? q.Color : q.Color);
             c *= tint;
             if (override) c.a *= q.Color.a;
-            draw.Quad(n.ToCanvas(n.Min + q.Min + shift), n.ToCanvas(n.Min + q.Max + shift), q.UvMin, q.UvMax, c, q.Texture);
+            draw.Quad(n.ToCanvas(n.Min + q.Min + shift), n.ToCanvas(n.Min + q.Max + shift), q.UvMin, q.UvMax, c,
+                      q.Texture);
         }
     };
     if (ShadowColor.a > 0) {
@@ -338,13 +343,15 @@ void InputField::SetText(std::string_view text) {
 bool InputField::Accepts(uint32_t cp) const {
     if (cp < 32 || cp == 127 || cp == 0xFFFD) return false;
     switch (Content) {
-    case ContentType::Standard: return true;
-    case ContentType::Integer: return (cp >= '0' && cp <= '9') || (cp == '-' && _text.empty());
-    case ContentType::Decimal:
-        if (cp >= '0' && cp <= '9') return true;
-        if (cp == '-') return _text.empty();
-        if (cp == '.' || cp == ',') return _text.find_first_of(".,") == std::string::npos;
-        return false;
+        case ContentType::Standard:
+            return true;
+        case ContentType::Integer:
+            return (cp >= '0' && cp <= '9') || (cp == '-' && _text.empty());
+        case ContentType::Decimal:
+            if (cp >= '0' && cp <= '9') return true;
+            if (cp == '-') return _text.empty();
+            if (cp == '.' || cp == ',') return _text.find_first_of(".,") == std::string::npos;
+            return false;
     }
     return false;
 }
@@ -370,7 +377,10 @@ void InputField::Type(std::string_view typed, bool backspace, bool submit, bool 
     if (!_focused) return;
     bool changed = false;
     size_t count = 0;
-    for (size_t i = 0; i < _text.size();) { NextCodepoint(_text, i); ++count; }
+    for (size_t i = 0; i < _text.size();) {
+        NextCodepoint(_text, i);
+        ++count;
+    }
     for (size_t i = 0; i < typed.size();) {
         const size_t start = i;
         const uint32_t cp = NextCodepoint(typed, i);

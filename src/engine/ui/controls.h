@@ -174,11 +174,11 @@ private:
 class UiImage : public Graphic {
 public:
     SPINSHOT_COMPONENT(Image)
-    engine::Sprite Sprite;       // none: a plain colour, rounded by CornerRadius
-    glm::vec4 Border{0};         // nine-slice insets in picture pixels: left, top, right, bottom
-    float BorderScale = 1;       // layout units per picture pixel of the border
-    float CornerRadius = 0;      // layout units; for a plain colour
-    float OutlineWidth = 0;      // layout units, drawn around the shape
+    engine::Sprite Sprite;   // none: a plain colour, rounded by CornerRadius
+    glm::vec4 Border{0};     // nine-slice insets in picture pixels: left, top, right, bottom
+    float BorderScale = 1;   // layout units per picture pixel of the border
+    float CornerRadius = 0;  // layout units; for a plain colour
+    float OutlineWidth = 0;  // layout units, drawn around the shape
     glm::vec4 OutlineColor{0, 0, 0, 1};
     glm::vec4 ShadowColor{0, 0, 0, 0};  // alpha 0: no shadow
     glm::vec2 ShadowOffset{0, 10};
@@ -302,7 +302,10 @@ private:
 enum class ContentType { Standard, Integer, Decimal };
 template <>
 struct EnumNames<ContentType> {
-    static std::span<const char* const> Get() { static const char* const n[] = {"Standard", "Integer", "Decimal"}; return n; }
+    static std::span<const char* const> Get() {
+        static const char* const n[] = {"Standard", "Integer", "Decimal"};
+        return n;
+    }
 };
 
 // A one-line text entry. Pressing it focuses it (the platform's keyboard opens); typed text comes
@@ -333,7 +336,9 @@ public:
 
     void Awake() override { Refresh(); }
     void OnPointerClick() override { Focus(); }
-    void OnDeselect() override { if (_focused) EndEdit(); }
+    void OnDeselect() override {
+        if (_focused) EndEdit();
+    }
     void Refresh();  // pushes the text to the label and the placeholder
 
 private:

@@ -35,7 +35,8 @@ constexpr int kPad = 1;  // transparent gap between glyphs, so linear filtering 
 
 void Font::Reflect(Reflector& r) {
     r("File", File);
-    if (r.IsLoading() && !std::filesystem::exists(Resolve(File))) r.Error(r.Pointer() + "/File", "no font file \"" + File + "\"");
+    if (r.IsLoading() && !std::filesystem::exists(Resolve(File)))
+        r.Error(r.Pointer() + "/File", "no font file \"" + File + "\"");
 }
 
 Font& Font::DefaultBold() {
@@ -170,8 +171,10 @@ const Glyph& FontFace::GetGlyph(uint32_t cp, int outline) {
     for (int y = 0; y < rgba->h; ++y)
         for (int x = 0; x < rgba->w; ++x)
             if (px[y * rgba->pitch + x * 4 + 3] > 0) {
-                x0 = std::min(x0, x); x1 = std::max(x1, x);
-                y0 = std::min(y0, y); y1 = std::max(y1, y);
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
             }
     if (x1 >= x0 && y1 >= y0) {
         const int w = x1 - x0 + 1, h = y1 - y0 + 1;

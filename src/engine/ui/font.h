@@ -31,8 +31,8 @@ public:
 };
 
 struct Glyph {
-    bool Present = false;    // false: the font has no such glyph (drawn as nothing)
-    float Advance = 0;       // pixels
+    bool Present = false;  // false: the font has no such glyph (drawn as nothing)
+    float Advance = 0;     // pixels
     // Cell relative to the pen at the top of the line (y down), in pixels; empty glyphs have Size 0.
     int X = 0, Y = 0, W = 0, H = 0;
     int AtlasX = 0, AtlasY = 0;  // top-left in the atlas

@@ -1,8 +1,8 @@
 #include "engine/ui/rich_text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 namespace engine {
 
@@ -48,20 +48,41 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
     const uint8_t c = b(i);
     int extra = 0;
     uint32_t cp = 0;
-    if (c < 0x80) { ++i; return c; }
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else { ++i; return 0xFFFD; }
-    if (i + static_cast<size_t>(extra) >= s.size()) { ++i; return 0xFFFD; }  // cut short
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + static_cast<size_t>(extra) >= s.size()) {
+        ++i;
+        return 0xFFFD;
+    }  // cut short
     for (int k = 1; k <= extra; ++k) {
         const uint8_t cc = b(i + static_cast<size_t>(k));
-        if ((cc & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
         cp = (cp << 6) | (cc & 0x3F);
     }
     // Overlong forms, surrogates and values past Unicode are not characters.
     static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return 0xFFFD; }
+    if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
     i += static_cast<size_t>(extra) + 1;
     return cp;
 }
@@ -118,7 +139,10 @@ void ParseRichText(std::string_view text, bool rich, std::vector<RichRun>& out) 
     }
     size_t i = 0;
     while (i < text.size()) {
-        if (text[i] != '<') { ++i; continue; }
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
         const size_t close = text.find('>', i + 1);
         const size_t nextOpen = text.find('<', i + 1);
         if (close == std::string_view::npos || (nextOpen != std::string_view::npos && nextOpen < close)) {
@@ -268,10 +292,14 @@ void TextLayout::Build(std::string_view text, const TextStyle& style, glm::vec2 
     const float totalH = lineH * static_cast<float>(Lines);
     Extent = {longest * unit, totalH * unit};
     const float boxW = box.x / unit, boxH = box.y / unit;
-    float y = style.Vertical == VAlign::Top ? 0 : style.Vertical == VAlign::Middle ? (boxH - totalH) * 0.5f : boxH - totalH;
+    float y = style.Vertical == VAlign::Top      ? 0
+              : style.Vertical == VAlign::Middle ? (boxH - totalH) * 0.5f
+                                                 : boxH - totalH;
 
     for (const Line& l : _lines) {
-        float pen = style.Horizontal == HAlign::Left ? 0 : style.Horizontal == HAlign::Center ? (boxW - l.Width) * 0.5f : boxW - l.Width;
+        float pen = style.Horizontal == HAlign::Left     ? 0
+                    : style.Horizontal == HAlign::Center ? (boxW - l.Width) * 0.5f
+                                                         : boxW - l.Width;
         // Whole pixels keep glyph edges crisp.
         pen = std::round(pen);
         const float top = std::round(y);

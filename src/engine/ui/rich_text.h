@@ -41,7 +41,8 @@ public:
     void Reflect(Reflector& r) override { r("Sprites", Sprites); }
     const Sprite* Get(int index) const {
         return index >= 0 && static_cast<size_t>(index) < Sprites.size() && Sprites[static_cast<size_t>(index)].Valid()
-                   ? &Sprites[static_cast<size_t>(index)] : nullptr;
+                   ? &Sprites[static_cast<size_t>(index)]
+                   : nullptr;
     }
 };
 
@@ -65,11 +66,17 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 template <>
 struct EnumNames<HAlign> {
-    static std::span<const char* const> Get() { static const char* const n[] = {"Left", "Center", "Right"}; return n; }
+    static std::span<const char* const> Get() {
+        static const char* const n[] = {"Left", "Center", "Right"};
+        return n;
+    }
 };
 template <>
 struct EnumNames<VAlign> {
-    static std::span<const char* const> Get() { static const char* const n[] = {"Top", "Middle", "Bottom"}; return n; }
+    static std::span<const char* const> Get() {
+        static const char* const n[] = {"Top", "Middle", "Bottom"};
+        return n;
+    }
 };
 
 struct TextStyle {
@@ -82,8 +89,8 @@ struct TextStyle {
     bool Rich = true;
     float LineSpacing = 1;
     const SpriteSet* Sprites = nullptr;
-    float Outline = 0;               // layout units; 0: none
-    float PixelsPerUnit = 1;         // raster pixels per layout unit (the canvas scale)
+    float Outline = 0;        // layout units; 0: none
+    float PixelsPerUnit = 1;  // raster pixels per layout unit (the canvas scale)
 };
 
 struct LaidQuad {
@@ -91,7 +98,7 @@ struct LaidQuad {
     glm::vec2 UvMin, UvMax;
     glm::vec4 Color;
     const Image* Texture;
-    bool Sprite;         // sprites are not outlined nor tinted by the label colour
+    bool Sprite;  // sprites are not outlined nor tinted by the label colour
 };
 
 // The laid-out form of one label; rebuild only when text, style or box change (Text does so).
@@ -102,7 +109,7 @@ public:
     std::vector<LaidQuad> Fill;
     glm::vec2 Extent{0};  // width of the longest line, height of all lines
     int Lines = 0;
-    glm::vec2 Caret{0};   // top of the pen after the last character, and LineHeight below it
+    glm::vec2 Caret{0};  // top of the pen after the last character, and LineHeight below it
     float LineHeight = 0;
     const Image* Atlas = nullptr;
     int AtlasHeight = 0;  // the atlas grows downwards; UVs made before that are stale
@@ -114,11 +121,14 @@ private:
         uint32_t Codepoint;
         int SpriteIndex;  // >= 0: an inline sprite
         glm::vec4 Color;
-        float Advance;    // raster pixels, kerning included
+        float Advance;  // raster pixels, kerning included
     };
     std::vector<RichRun> _runs;
     std::vector<Item> _items;
-    struct Line { size_t Begin, End; float Width; };
+    struct Line {
+        size_t Begin, End;
+        float Width;
+    };
     std::vector<Line> _lines;
 };
 

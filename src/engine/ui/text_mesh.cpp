@@ -34,9 +34,9 @@ void TextMesh::Awake() {
 void TextMesh::Rebuild() {
     MeshRenderer* mr = _renderer.Get();
     if (!mr || !_mesh) return;
-    const bool same = _builtContent == Content && _builtSize == Size && _builtOutline == OutlineWidth && _builtColor == Color &&
-                      _builtOutlineColor == OutlineColor && _builtH == Horizontal && _builtV == Vertical &&
-                      _builtFont == FontAsset && _builtRich == RichText &&
+    const bool same = _builtContent == Content && _builtSize == Size && _builtOutline == OutlineWidth &&
+                      _builtColor == Color && _builtOutlineColor == OutlineColor && _builtH == Horizontal &&
+                      _builtV == Vertical && _builtFont == FontAsset && _builtRich == RichText &&
                       !(_layout.Atlas && _layout.Atlas->Height != _builtAtlasHeight);
     if (same) return;
 

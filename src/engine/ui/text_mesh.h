@@ -28,7 +28,7 @@ public:
     HAlign Horizontal = HAlign::Center;
     VAlign Vertical = VAlign::Middle;
     bool RichText = true;
-    float OutlineWidth = 0.06f;         // in ems; 0: none
+    float OutlineWidth = 0.06f;  // in ems; 0: none
     glm::vec4 OutlineColor{0, 0, 0, 1};
     static constexpr int PixelsPerEm = 64;
 
@@ -36,7 +36,10 @@ public:
     void Reflect(Reflector& r) override;
     void Awake() override;
     void Update() override { Rebuild(); }
-    void SetText(std::string_view text) { Content.assign(text.data(), text.size()); Rebuild(); }
+    void SetText(std::string_view text) {
+        Content.assign(text.data(), text.size());
+        Rebuild();
+    }
     // Builds the mesh now if anything changed (Update does this each frame).
     void Rebuild();
     const Mesh* GetMesh() const { return _mesh.get(); }

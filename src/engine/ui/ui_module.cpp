@@ -34,8 +34,10 @@ const Image& RoundedTexture() {
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
                 // Distance from the nearest corner centre, clamped so the middle band is solid.
-                const float cx = std::clamp(static_cast<float>(x) + 0.5f, static_cast<float>(kRound), static_cast<float>(kRound + 2));
-                const float cy = std::clamp(static_cast<float>(y) + 0.5f, static_cast<float>(kRound), static_cast<float>(kRound + 2));
+                const float cx = std::clamp(static_cast<float>(x) + 0.5f, static_cast<float>(kRound),
+                                            static_cast<float>(kRound + 2));
+                const float cy = std::clamp(static_cast<float>(y) + 0.5f, static_cast<float>(kRound),
+                                            static_cast<float>(kRound + 2));
                 const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
                 const float a = std::clamp(static_cast<float>(kRound) - d + 0.5f, 0.0f, 1.0f);
                 im.Set(x, y, {255, 255, 255, static_cast<uint8_t>(std::lround(a * 255))});
@@ -68,7 +70,8 @@ void RegisterCanvas(Canvas* c, bool on) {
 
 // ---- UiDraw ----
 
-void UiDraw::Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color, const Image* texture) {
+void UiDraw::Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color,
+                  const Image* texture) {
     if (!List || color.a <= 0) return;
     Quad2D q;
     q.Min = min * ToList;
@@ -80,16 +83,26 @@ void UiDraw::Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax
     List->Quads.push_back(q);
 }
 
-void UiDraw::NineSlice(glm::vec2 a, glm::vec2 b, const Sprite& sprite, glm::vec4 border, float borderScale, const glm::vec4& color) {
+void UiDraw::NineSlice(glm::vec2 a, glm::vec2 b, const Sprite& sprite, glm::vec4 border, float borderScale,
+                       const glm::vec4& color) {
     glm::vec2 uv0, uv1;
     sprite.Uv(uv0, uv1);
     const glm::vec2 px = sprite.PixelSize();
     if (px.x <= 0 || px.y <= 0) return;
     // Borders in canvas units, shrunk together when the rect is smaller than both of them.
-    float l = border.x * borderScale, t = border.y * borderScale, r = border.z * borderScale, bo = border.w * borderScale;
+    float l = border.x * borderScale, t = border.y * borderScale, r = border.z * borderScale,
+          bo = border.w * borderScale;
     const float w = b.x - a.x, h = b.y - a.y;
-    if (l + r > w && l + r > 0) { const float k = w / (l + r); l *= k; r *= k; }
-    if (t + bo > h && t + bo > 0) { const float k = h / (t + bo); t *= k; bo *= k; }
+    if (l + r > w && l + r > 0) {
+        const float k = w / (l + r);
+        l *= k;
+        r *= k;
+    }
+    if (t + bo > h && t + bo > 0) {
+        const float k = h / (t + bo);
+        t *= k;
+        bo *= k;
+    }
     const float xs[4] = {a.x, a.x + l, b.x - r, b.x};
     const float ys[4] = {a.y, a.y + t, b.y - bo, b.y};
     const glm::vec2 uvSpan = uv1 - uv0;
@@ -127,7 +140,8 @@ void UiModule::BeginFrame() {
     Run(Pass::Layout);
     RoutePointer();
     if (InputField* f = Events().Focused.Get(); f && f->IsActiveAndEnabled())
-        f->Type(Input::TextInput(), Input::GetKeyDown(Key::Backspace), Input::GetKeyDown(Key::Return), Input::GetKeyDown(Key::Escape));
+        f->Type(Input::TextInput(), Input::GetKeyDown(Key::Backspace), Input::GetKeyDown(Key::Return),
+                Input::GetKeyDown(Key::Escape));
 }
 
 void UiModule::LateFrame() {
@@ -136,9 +150,7 @@ void UiModule::LateFrame() {
     DrawNow();
 }
 
-void UiModule::BeforeSceneUnload(Scene&) {
-    _hits.clear();
-}
+void UiModule::BeforeSceneUnload(Scene&) { _hits.clear(); }
 
 void UiModule::Layout() { Run(Pass::Layout); }
 
@@ -190,8 +202,12 @@ void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass p
         n.Max = canvas._safeMax;
     } else {
         RectLayout* rl = o.GetComponent<RectLayout>();
-        if (rl) rl->Compute(parent.Min, parent.Max, n.Min, n.Max);
-        else { n.Min = parent.Min; n.Max = parent.Max; }
+        if (rl)
+            rl->Compute(parent.Min, parent.Max, n.Min, n.Max);
+        else {
+            n.Min = parent.Min;
+            n.Max = parent.Max;
+        }
         const glm::vec2 k(o.GetTransform().LocalScale());
         float press = 1;
         n.Tint = parent.Tint;
@@ -199,7 +215,8 @@ void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass p
             if (pass == Pass::Draw && _dt > 0) {
                 const float target = b->IsPressed() && b->Interactable ? 1.0f : 0.0f;
                 const float step = b->PressTime > 0 ? _dt / b->PressTime : 1.0f;
-                b->_press = b->_press < target ? std::min(target, b->_press + step) : std::max(target, b->_press - step);
+                b->_press =
+                    b->_press < target ? std::min(target, b->_press + step) : std::max(target, b->_press - step);
             }
             press = b->CurrentScale();
             n.Tint *= b->CurrentTint();
@@ -219,8 +236,10 @@ void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass p
         if (auto* g = dynamic_cast<Graphic*>(comp.get())) {
             g->_node = n;
             if (!g->Enabled()) continue;
-            if (pass == Pass::Draw) g->Emit(draw);
-            else if (g->RaycastTarget) _hits.emplace_back(g);
+            if (pass == Pass::Draw)
+                g->Emit(draw);
+            else if (g->RaycastTarget)
+                _hits.emplace_back(g);
         } else if (auto* c = dynamic_cast<Clickable*>(comp.get())) {
             c->_node = n;
         }
@@ -240,11 +259,13 @@ void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass p
                 if (t->Content.empty()) {
                     // An empty label has no pen position: start where its alignment would.
                     const float w = tn.Max.x - tn.Min.x;
-                    top.x = tn.Min.x + (t->Horizontal == HAlign::Left ? 0 : t->Horizontal == HAlign::Center ? w * 0.5f : w);
+                    top.x = tn.Min.x + (t->Horizontal == HAlign::Left     ? 0
+                                        : t->Horizontal == HAlign::Center ? w * 0.5f
+                                                                          : w);
                 }
                 const float width = std::max(3.0f, t->FontSize * 0.07f);
-                draw.Rect(tn.ToCanvas(top + glm::vec2(2, l.LineHeight * 0.12f)), tn.ToCanvas(top + glm::vec2(2 + width, l.LineHeight * 0.92f)),
-                          f->CaretColor * n.Tint);
+                draw.Rect(tn.ToCanvas(top + glm::vec2(2, l.LineHeight * 0.12f)),
+                          tn.ToCanvas(top + glm::vec2(2 + width, l.LineHeight * 0.92f)), f->CaretColor * n.Tint);
             }
         }
     }
@@ -304,7 +325,8 @@ void UiModule::RoutePointer() {
             pressed->_pressed = false;
             ev.Pressed = nullptr;
             pressed->OnPointerUp(canvasPoint(pressed));
-            if (ControlAt(screen) == pressed && pressed->Interactable && pressed->IsActiveAndEnabled()) pressed->OnPointerClick();
+            if (ControlAt(screen) == pressed && pressed->Interactable && pressed->IsActiveAndEnabled())
+                pressed->OnPointerClick();
         }
     }
 }

@@ -18,11 +18,13 @@ struct UiDraw {
     DrawList* List = nullptr;
     float ToList = 1;         // canvas units of this canvas -> draw-list units
     float PixelsPerUnit = 1;  // screen pixels per canvas unit (text rasterises at this size)
-    void Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color, const Image* texture);
+    void Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color,
+              const Image* texture);
     void Rect(glm::vec2 min, glm::vec2 max, const glm::vec4& color) { Quad(min, max, {0, 0}, {1, 1}, color, nullptr); }
     // A sprite stretched with its border kept (nine-slice); border in picture pixels, scaled by
     // `borderScale` canvas units per pixel.
-    void NineSlice(glm::vec2 min, glm::vec2 max, const Sprite& sprite, glm::vec4 border, float borderScale, const glm::vec4& color);
+    void NineSlice(glm::vec2 min, glm::vec2 max, const Sprite& sprite, glm::vec4 border, float borderScale,
+                   const glm::vec4& color);
     // A plain colour with rounded corners.
     void RoundedRect(glm::vec2 min, glm::vec2 max, float radius, const glm::vec4& color);
 };

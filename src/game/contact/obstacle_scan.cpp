@@ -1,7 +1,6 @@
 #include "game/contact/obstacle_scan.h"
 
 #include <algorithm>
-
 #include <glm/geometric.hpp>
 
 #include "ecs/world.h"
@@ -60,8 +59,8 @@ void RaycastCollisionAnalyzeSystem::Raycast(const glm::vec3& center, const glm::
 
     for (int j = 0; j < rays; ++j) {
         for (int k = 0; k < rays; ++k) {
-            const glm::vec3 origin = corner + vertical * (static_cast<float>(k) * step) +
-                                     horizontal * (static_cast<float>(j) * step);
+            const glm::vec3 origin =
+                corner + vertical * (static_cast<float>(k) * step) + horizontal * (static_cast<float>(j) * step);
             const auto hit = engine::Physics::Raycast(origin, direction, distance, _configuration->CollisionMask,
                                                       engine::QueryTriggers::Ignore);
             if (!hit) continue;
@@ -84,7 +83,8 @@ bool RaycastCollisionAnalyzeSystem::AnalyzeCollision(const engine::RaycastHit& h
     if (!hitInfo.Collider) return true;
     const engine::SceneObject& object = hitInfo.Collider->GetSceneObject();
     if (object.GetComponentInParent<ObstacleView>()) return true;
-    if (const Collectable* cube = object.GetComponentInParent<Collectable>(); cube && cube->Entity.IsAlive()) return true;
+    if (const Collectable* cube = object.GetComponentInParent<Collectable>(); cube && cube->Entity.IsAlive())
+        return true;
     if (const Coin* coin = object.GetComponent<Coin>()) {
         MarkCollected(coin->Entity);
         return false;

@@ -10,11 +10,10 @@
 // references by asset name; the subsystem that reads one casts it to its own type.
 #include <cstddef>
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <glm/vec4.hpp>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/object_tree.h"
@@ -58,8 +57,8 @@ public:
     engine::Template* FinalPlane = nullptr;         // FinalPlane: the backdrop plane
     std::vector<engine::Template*> Players;         // PlayerView: the characters, by character index
     game::ColorSchemes* ColorSchemes = nullptr;
-    std::vector<std::string> Levels;                // level scene names in playing order
-    float Speed = 1;                                // forward speed, units per second
+    std::vector<std::string> Levels;  // level scene names in playing order
+    float Speed = 1;                  // forward speed, units per second
     float RotationSensitivity = 10;
     int ControlThreshold = 10;
     engine::Template* CubeTrail = nullptr;
@@ -85,19 +84,19 @@ public:
     float VerticalDistance = 0.3f;
     int VerticalRaysAmount = 2;
     float VerticalHalfSize = 0.3f;
-    engine::Asset* CameraSettings = nullptr;        // CameraSettings: camera presets
+    engine::Asset* CameraSettings = nullptr;  // CameraSettings: camera presets
     int UnlockPrice = 500;
     int AdditionalCubesAmount = 50;
-    engine::Template* Bullet = nullptr;             // BulletView: a bullet
-    engine::Asset* DamageBalance = nullptr;         // BalanceAsset: damage by upgrade level
-    engine::Asset* RateOfFireBalance = nullptr;     // BalanceAsset: volleys per second by upgrade level
-    std::uint32_t CollisionMask = 0;                // layer mask: bit n set hits layer n
+    engine::Template* Bullet = nullptr;          // BulletView: a bullet
+    engine::Asset* DamageBalance = nullptr;      // BalanceAsset: damage by upgrade level
+    engine::Asset* RateOfFireBalance = nullptr;  // BalanceAsset: volleys per second by upgrade level
+    std::uint32_t CollisionMask = 0;             // layer mask: bit n set hits layer n
     float BulletSpeed = 0;
-    float ObstacleAutoDestroyTime = 10;             // seconds
+    float ObstacleAutoDestroyTime = 10;  // seconds
     float BulletDamage = 1;
-    engine::Template* FinalAward = nullptr;         // FinalAward: the award zones
-    engine::Template* CameraStaff = nullptr;        // CameraStaff: the camera rig
-    int TestStartCube = -1;                         // development builds: > 0 replaces the kill count
+    engine::Template* FinalAward = nullptr;   // FinalAward: the award zones
+    engine::Template* CameraStaff = nullptr;  // CameraStaff: the camera rig
+    int TestStartCube = -1;                   // development builds: > 0 replaces the kill count
 
     void Reflect(engine::Reflector& r) override;
     // Refuses, at load, values a frame would index with: an empty level list, ray grids of fewer than

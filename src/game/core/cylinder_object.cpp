@@ -33,8 +33,8 @@ ecs::World* RegisteredWorld(const engine::SceneObject& object) {
 namespace Helper {
 Polar ToPolar(const glm::vec3& position) {
     constexpr float kDegrees = 57.29578f;
-    return Polar{std::atan2(position.y, position.x) * kDegrees, std::sqrt(position.x * position.x + position.y * position.y),
-                 position.z};
+    return Polar{std::atan2(position.y, position.x) * kDegrees,
+                 std::sqrt(position.x * position.x + position.y * position.y), position.z};
 }
 }  // namespace Helper
 

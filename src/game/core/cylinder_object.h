@@ -194,7 +194,7 @@ public:
     engine::Ref<engine::SceneObject> Skin;  // the visible model; the finale's cameras aim at it
     engine::Ref<game::AnimationData> Animation;
     std::vector<engine::Ref<engine::Transform>> ShootPoint;  // where bullets leave
-    engine::Asset* Icon = nullptr;                            // picture in the skin and prize screens
+    engine::Asset* Icon = nullptr;                           // picture in the skin and prize screens
     std::vector<engine::Ref<engine::SceneObject>> Guns;
 
     void Reflect(engine::Reflector& r) override;

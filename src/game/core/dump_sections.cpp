@@ -1,9 +1,9 @@
 #include "game/core/dump_sections.h"
 
 #include "ecs/world.h"
+#include "engine/anim/clip.h"
 #include "engine/core/dump.h"
 #include "engine/core/runtime.h"
-#include "engine/anim/clip.h"
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
 #include "game/core/boot.h"
@@ -101,9 +101,9 @@ nlohmann::json DumpServices() {
         {"Analytics",
          {{"Settings", ObjectState(engine::Services::Get<sdk::AnalyticsSettings>())},
           {"Initialized", sdk::GameAnalytics::InitializeCount()}}},
-        {"Attribution",
-         attribution ? nlohmann::json{{"Connected", attribution->IsConnected()}, {"Connects", attribution->ConnectCount()}}
-                     : nlohmann::json()},
+        {"Attribution", attribution ? nlohmann::json{{"Connected", attribution->IsConnected()},
+                                                     {"Connects", attribution->ConnectCount()}}
+                                    : nlohmann::json()},
         {"SocialEvents", {{"Initialized", sdk::SocialEvents::IsInitialized()}}},
         // How many of each long-lived object exist in all scenes: one each once booted, however many
         // levels were loaded.

@@ -26,7 +26,8 @@ enum class ButtonState : std::int32_t { None = 0, Unlocked = 1, Locked = 2 };
 template <>
 struct engine::EnumNames<game::States> {
     static std::span<const char* const> Get() {
-        static constexpr std::array<const char*, 6> names{"None", "BeforeStart", "Playing", "Win", "Lose", "FinalAnimation"};
+        static constexpr std::array<const char*, 6> names{"None", "BeforeStart", "Playing",
+                                                          "Win",  "Lose",        "FinalAnimation"};
         return names;
     }
 };

@@ -106,7 +106,8 @@ void InitializeAnalytics() {
     Configuration* configuration = RegisteredConfiguration("InitializeAnalytics");
     if (!configuration) return;
     if (!configuration->AnalyticsTemplate || !configuration->AnalyticsTemplate->Root) {
-        engine::Log::Error("InitializeAnalytics: Configuration \"{}\" has no AnalyticsTemplate", configuration->AssetName);
+        engine::Log::Error("InitializeAnalytics: Configuration \"{}\" has no AnalyticsTemplate",
+                           configuration->AssetName);
         return;
     }
     engine::SceneObject& copy = engine::Instantiate(*configuration->AnalyticsTemplate->Root);

@@ -1,7 +1,6 @@
 #include "game/core/level_setup.h"
 
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "ecs/world.h"
@@ -175,7 +174,8 @@ ecs::Entity SpawnPlayerSystem::Spawn(int characterIndex) {
     const engine::Template* character = players[Helper::IndexModulo(characterIndex, players.size())];
     engine::Transform* start = _sceneData->StartPosition.Get();
     if (!character || !character->Root || !start) {
-        engine::Log::Error("SpawnPlayerSystem: {}", start ? "the character's template is missing" : "SceneData has no StartPosition");
+        engine::Log::Error("SpawnPlayerSystem: {}",
+                           start ? "the character's template is missing" : "SceneData has no StartPosition");
         return {};
     }
     engine::SceneObject& copy = engine::Instantiate(*character->Root, start->Position(), start->Rotation());

@@ -48,12 +48,23 @@ void ChangeStateSystem::Run() {
                 continue;
         }
         switch (state) {
-            case States::BeforeStart: EnterBeforeStart(); break;
-            case States::Playing: EnterPlaying(); break;
-            case States::Win: EnterWin(); break;
-            case States::Lose: EnterLose(); break;
-            case States::FinalAnimation: EnterFinalAnimation(); break;
-            default: break;
+            case States::BeforeStart:
+                EnterBeforeStart();
+                break;
+            case States::Playing:
+                EnterPlaying();
+                break;
+            case States::Win:
+                EnterWin();
+                break;
+            case States::Lose:
+                EnterLose();
+                break;
+            case States::FinalAnimation:
+                EnterFinalAnimation();
+                break;
+            default:
+                break;
         }
         _events->GetEntity(i).Destroy();
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -99,14 +98,14 @@ void CameraFixSystem::Run() {
     const float dt = engine::Time::Delta();
     const float moveStep = settings->MoveSpeed * dt;
 
-    camera->SetLocalPosition(
-        Helper::MoveTowards(camera->LocalPosition(), Helper::CameraTarget(*preset, _gameData->Radius, distance), moveStep));
+    camera->SetLocalPosition(Helper::MoveTowards(camera->LocalPosition(),
+                                                 Helper::CameraTarget(*preset, _gameData->Radius, distance), moveStep));
 
     // The current angles come back in [0, 360); the preset is read in the same range, or a preset of
     // -10 degrees would be chased from 350 and the camera would swing round on every run.
-    const glm::vec3 angles = Helper::RotateTowards(Helper::EulerDegrees(camera->LocalRotation()),
-                                                   Helper::WrapDegrees(preset->Rotation),
-                                                   settings->RotationSpeed * dt, moveStep);
+    const glm::vec3 angles =
+        Helper::RotateTowards(Helper::EulerDegrees(camera->LocalRotation()), Helper::WrapDegrees(preset->Rotation),
+                              settings->RotationSpeed * dt, moveStep);
     camera->SetLocalRotation(glm::quat(glm::radians(angles)));
 }
 

@@ -5,10 +5,9 @@
 // The camera's transform is a child of the character's, whose up axis always points away from the
 // cylinder's axis, so steering turns the world under the finger while the camera stays behind. The
 // spawn parents CameraStaff.CameraTransform to the character and puts it exactly at the first preset.
-#include <vector>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "ecs/systems.h"
 #include "engine/anim/timeline.h"
@@ -51,10 +50,10 @@ class CameraStaff final : public engine::Behaviour {
 public:
     SPINSHOT_COMPONENT(CameraStaff)
 
-    engine::Ref<engine::TimelinePlayer> FinalCameraAnimaton;  // the camera move played at the finish
+    engine::Ref<engine::TimelinePlayer> FinalCameraAnimaton;       // the camera move played at the finish
     std::vector<engine::Ref<engine::VirtualCamera>> FinalCameras;  // the finish cameras
-    engine::Ref<engine::Camera> Camera;                       // the rendering camera
-    engine::Ref<engine::Transform> CameraTransform;           // what CameraFixSystem moves
+    engine::Ref<engine::Camera> Camera;                            // the rendering camera
+    engine::Ref<engine::Transform> CameraTransform;                // what CameraFixSystem moves
 
     void Reflect(engine::Reflector& r) override;
 };

@@ -17,8 +17,8 @@ glm::vec3 ProbeGrid::Origin(int i, int j) const {
 
 namespace Helper {
 
-ProbeGrid MakeProbeGrid(const Polar& polar, const glm::vec3& position, const glm::vec3& forward,
-                        const glm::vec3& right, const Configuration& configuration, float lead) {
+ProbeGrid MakeProbeGrid(const Polar& polar, const glm::vec3& position, const glm::vec3& forward, const glm::vec3& right,
+                        const Configuration& configuration, float lead) {
     ProbeGrid grid;
     const glm::vec3 at = FromPolar(polar);
     float x = at.x, y = at.y;
@@ -82,12 +82,14 @@ void PlayerGravitySystem::Run() {
         engine::Transform* t = _filter->Get1(i).value.Get();
         if (!t) continue;
         Polar& polar = _filter->Get2(i);
-        const ProbeGrid grid = Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
+        const ProbeGrid grid =
+            Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
         const float fall = Helper::FallRadius(polar.Radius, *_configuration);
 
         polar.Radius = HighestGround(grid, [&](const glm::vec3& origin) {
             if (auto hit = engine::Physics::Raycast(origin, grid.Down, grid.Length, mask)) {
-                if (!hit->Collider || !CollectPickup(hit->Collider->GetSceneObject())) return Helper::AxisDistance(hit->Point);
+                if (!hit->Collider || !CollectPickup(hit->Collider->GetSceneObject()))
+                    return Helper::AxisDistance(hit->Point);
             }
             return fall;
         });
@@ -100,7 +102,8 @@ void CubeGravitySystem::Run() {
         engine::Transform* t = _filter->Get1(i).value.Get();
         if (!t) continue;
         Polar& polar = _filter->Get2(i);
-        const ProbeGrid grid = Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
+        const ProbeGrid grid =
+            Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
         const float fall = Helper::FallRadius(polar.Radius, *_configuration);
 
         polar.Radius = HighestGround(grid, [&](const glm::vec3& origin) {

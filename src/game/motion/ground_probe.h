@@ -9,7 +9,6 @@
 // above its feet, which also collects the coins and gates they touch), then the short general probe,
 // whose result is the one that stands.
 #include <array>
-
 #include <glm/vec3.hpp>
 
 #include "ecs/systems.h"
@@ -42,8 +41,8 @@ namespace Helper {
 // these world position and axes. A grid of one ray per row casts a single ray from the centre of
 // the footprint (the grid's step would divide by zero); at the axis itself "down" is read from the
 // angle, so a sunken object keeps probing along its own direction.
-ProbeGrid MakeProbeGrid(const Polar& polar, const glm::vec3& position, const glm::vec3& forward,
-                        const glm::vec3& right, const Configuration& configuration, float lead);
+ProbeGrid MakeProbeGrid(const Polar& polar, const glm::vec3& position, const glm::vec3& forward, const glm::vec3& right,
+                        const Configuration& configuration, float lead);
 
 // R - Gravity x smoothed frame time: where an object sinks to this frame where ground is missing.
 float FallRadius(float radius, const Configuration& configuration);

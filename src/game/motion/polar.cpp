@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/services.h"
@@ -87,7 +86,8 @@ engine::Transform* TransformOf(const engine::RefBase& component) {
 
 void PolarToPositionSystem::Run() {
     for (auto i : *_player) {
-        if (engine::Transform* t = Helper::TransformOf(_player->Get1(i).view)) Helper::SetFromPolar(*t, _player->Get2(i));
+        if (engine::Transform* t = Helper::TransformOf(_player->Get1(i).view))
+            Helper::SetFromPolar(*t, _player->Get2(i));
     }
     for (auto i : *_gravitable) {
         if (engine::Transform* t = _gravitable->Get1(i).value.Get()) Helper::SetFromPolar(*t, _gravitable->Get2(i));

@@ -10,9 +10,8 @@
 // was when steering was last refused), and the angle is the anchored angle plus a function of how far
 // the finger is from the anchor now. Inside the dead band (ControlThreshold pixels) the offset is 0;
 // past it the whole offset counts, so crossing the band turns the character at once.
-#include <optional>
-
 #include <glm/vec3.hpp>
+#include <optional>
 
 #include "ecs/systems.h"
 #include "game/core/components.h"

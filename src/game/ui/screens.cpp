@@ -61,9 +61,8 @@ void MenuScreen::Start() {
         debug->OnClick.AddListener(*this, [] { ShowFromRoot([](UI& ui) { return ui.DebugScreen.Get(); }, "tuning"); });
     }
     if (engine::Button* settings = SettingsButton.Get())
-        settings->OnClick.AddListener(*this, [] {
-            ShowFromRoot([](UI& ui) -> Screen* { return ui.SettingsScreen.Get(); }, "settings");
-        });
+        settings->OnClick.AddListener(
+            *this, [] { ShowFromRoot([](UI& ui) -> Screen* { return ui.SettingsScreen.Get(); }, "settings"); });
     if (engine::Button* skins = SkinButton.Get())
         skins->OnClick.AddListener(*this, [] { ShowFromRoot([](UI& ui) { return ui.SkinScreen.Get(); }, "skin"); });
 }

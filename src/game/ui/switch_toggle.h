@@ -11,9 +11,9 @@ class SwitchToggle final : public engine::Clickable {
 public:
     SPINSHOT_COMPONENT(SwitchToggle)
 
-    engine::Sprite Active;               // shown when on
-    engine::Sprite Disabled;             // shown when off
-    engine::Ref<engine::UiImage> Icon;   // shows Active or Disabled
+    engine::Sprite Active;              // shown when on
+    engine::Sprite Disabled;            // shown when off
+    engine::Ref<engine::UiImage> Icon;  // shows Active or Disabled
     engine::UiEvent<bool> onValueChanged;
 
     void Reflect(engine::Reflector& r) override;

@@ -64,7 +64,8 @@ nlohmann::json DumpScreens() {
     if (const game::MenuScreen* menu = ui->MenuScreen.Get())
         j["MenuScreen"] = {{"Shown", Shown(menu)}, {"MoneyAmount", Label(menu->MoneyAmount)}};
     if (const game::GameScreen* run = ui->GameScreen.Get())
-        j["GameScreen"] = {{"Shown", Shown(run)}, {"Amount", Label(run->Amount)}, {"KilledCubes", Label(run->KilledCubes)}};
+        j["GameScreen"] = {
+            {"Shown", Shown(run)}, {"Amount", Label(run->Amount)}, {"KilledCubes", Label(run->KilledCubes)}};
     if (const game::WinScreen* win = ui->WinScreen.Get())
         j["WinScreen"] = {{"Shown", Shown(win)},
                           {"NormalRoot", Shown(win->NormalRoot.Get())},
@@ -80,8 +81,10 @@ nlohmann::json DumpScreens() {
                                {"InvertToggle", invert ? nlohmann::json(invert->isOn()) : nlohmann::json()},
                                {"SoundsToggle", sounds ? nlohmann::json(sounds->isOn()) : nlohmann::json()}};
     }
-    for (const auto& [name, screen] : {std::pair{"DebugScreen", &ui->DebugScreen}, {"UnlockScreen", &ui->UnlockScreen},
-                                       {"SkinScreen", &ui->SkinScreen}, {"AdditionalCubeScreen", &ui->AdditionalCubeScreen},
+    for (const auto& [name, screen] : {std::pair{"DebugScreen", &ui->DebugScreen},
+                                       {"UnlockScreen", &ui->UnlockScreen},
+                                       {"SkinScreen", &ui->SkinScreen},
+                                       {"AdditionalCubeScreen", &ui->AdditionalCubeScreen},
                                        {"ThreePrizeScreen", &ui->ThreePrizeScreen}})
         if (screen->IsSet()) j[name] = {{"Shown", Shown(screen->Get())}};
     return j;

@@ -1,8 +1,8 @@
 #include "game/ui/widgets.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "engine/core/time.h"
 #include "game/services/progress.h"

@@ -1,9 +1,8 @@
 #pragma once
 // Small behaviours the screen layouts use: a close control, the level number, and the gentle motion
 // of hint pictures (the menu's tapping finger, the tutorial's dragging finger).
-#include <string>
-
 #include <glm/vec2.hpp>
+#include <string>
 
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
@@ -42,10 +41,10 @@ class HintMotion final : public engine::Behaviour {
 public:
     SPINSHOT_COMPONENT(HintMotion)
 
-    float Pulse = 0.08f;      // scale swing, fraction of the size
-    float PulseRate = 1.2f;   // swings per second
-    glm::vec2 Sway{0, 0};     // offset swing, layout units
-    float SwayRate = 0.6f;    // swings per second
+    float Pulse = 0.08f;     // scale swing, fraction of the size
+    float PulseRate = 1.2f;  // swings per second
+    glm::vec2 Sway{0, 0};    // offset swing, layout units
+    float SwayRate = 0.6f;   // swings per second
 
     void Reflect(engine::Reflector& r) override;
     void Awake() override;

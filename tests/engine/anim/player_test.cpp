@@ -51,7 +51,7 @@ TEST_F(AnimTest, TimelineEventKeysFireOncePerPass) {
         {"play through, one huge step", TimelineWrap::Hold, 0, 2, 5.0f, false, 3},
         {"play from the middle", TimelineWrap::Hold, 0.5f, 100, 0.02f, false, 1},
         {"keeps firing nothing after the end", TimelineWrap::Hold, 0, 300, 0.02f, false, 3},
-        {"loop twice", TimelineWrap::Loop, 0, 8, 0.25f, false, 6},    // both laps fire their start and end keys
+        {"loop twice", TimelineWrap::Loop, 0, 8, 0.25f, false, 6},  // both laps fire their start and end keys
         {"loop in one huge step", TimelineWrap::Loop, 0, 1, 2.0f, false, 6},
         {"an event that pauses stops the rest", TimelineWrap::Hold, 0, 100, 5.0f, true, 1},
     };
@@ -80,11 +80,16 @@ TEST_F(AnimTest, ScrubbingEvaluatesTracksWithoutFiringEvents) {
     TimelineAsset asset;
     asset.Duration = 2;
     TimelineKey p0, p1, on, off;
-    p0.Time = 0; p0.Vector = {0, 0, 0};
-    p1.Time = 2; p1.Vector = {0, 4, 0};
-    on.Time = 0; on.Active = false;
-    off.Time = 1; off.Active = true;
-    asset.Tracks = {{"Cube", TimelineProperty::Position, {p0, p1}}, {"Cube/Flash", TimelineProperty::Active, {on, off}}};
+    p0.Time = 0;
+    p0.Vector = {0, 0, 0};
+    p1.Time = 2;
+    p1.Vector = {0, 4, 0};
+    on.Time = 0;
+    on.Active = false;
+    off.Time = 1;
+    off.Active = true;
+    asset.Tracks = {{"Cube", TimelineProperty::Position, {p0, p1}},
+                    {"Cube/Flash", TimelineProperty::Active, {on, off}}};
     asset.Events = {{0.5f, "Cube", "Counter", "Hit"}};
 
     SceneObject& root = Make("Stair");
@@ -94,8 +99,13 @@ TEST_F(AnimTest, ScrubbingEvaluatesTracksWithoutFiringEvents) {
     auto& player = root.AddComponent<TimelinePlayer>();
     player.Timeline = &asset;
 
-    struct Case { float Time; float Y; bool FlashOn; };
-    for (Case c : {Case{0, 0, false}, Case{1.5f, 3, true}, Case{0.5f, 1, false}, Case{99, 4, true}, Case{-3, 0, false}}) {
+    struct Case {
+        float Time;
+        float Y;
+        bool FlashOn;
+    };
+    for (Case c :
+         {Case{0, 0, false}, Case{1.5f, 3, true}, Case{0.5f, 1, false}, Case{99, 4, true}, Case{-3, 0, false}}) {
         player.SetTime(c.Time);
         player.Evaluate();
         EXPECT_FLOAT_EQ(cube.GetTransform().LocalPosition().y, c.Y) << c.Time;
@@ -117,7 +127,11 @@ TEST_F(AnimTest, CrossFadeWeightsMoveLinearlyAndSumToOne) {
     EXPECT_EQ(player.Weight("angry"), 0.0f);
 
     player.CrossFade("angry");  // the default fade is 0.3 s
-    struct Step { float Dt; float Angry; float ArmX; };
+    struct Step {
+        float Dt;
+        float Angry;
+        float ArmX;
+    };
     for (Step s : {Step{0.1f, 1.0f / 3, 10.0f / 3}, Step{0.05f, 0.5f, 5}, Step{0.15f, 1, 10}, Step{0.2f, 1, 10}}) {
         player.Tick(s.Dt);
         EXPECT_NEAR(player.Weight("angry"), s.Angry, 1e-4f);
@@ -141,8 +155,10 @@ TEST_F(AnimTest, AnimatorFollowsBoolsAndUsesTriggersOnce) {
     run.Loop = true;
     death.Loop = false;
     AnimatorController c;
-    c.Parameters = {{"Running", AnimatorParameterType::Bool, 0}, {"Death", AnimatorParameterType::Trigger, 0},
-                    {"Jump", AnimatorParameterType::Trigger, 0}, {"JumpEnd", AnimatorParameterType::Trigger, 0}};
+    c.Parameters = {{"Running", AnimatorParameterType::Bool, 0},
+                    {"Death", AnimatorParameterType::Trigger, 0},
+                    {"Jump", AnimatorParameterType::Trigger, 0},
+                    {"JumpEnd", AnimatorParameterType::Trigger, 0}};
     c.States = {{"Idle", &idle, 1}, {"Run", &run, 1}, {"Death", &death, 1}, {"Jump", &jump, 1}};
     using Cond = AnimatorController::Condition;
     c.Transitions = {
@@ -166,11 +182,11 @@ TEST_F(AnimTest, AnimatorFollowsBoolsAndUsesTriggersOnce) {
         const char* State;
     };
     const Step steps[] = {
-        {"run", "Run"}, {"", "Run"}, {"stop", "Idle"}, {"run", "Run"},
-        {"jump", "Jump"}, {"", "Jump"},         // the trigger was used up: no second jump queued
+        {"run", "Run"},     {"", "Run"},        {"stop", "Idle"},
+        {"run", "Run"},     {"jump", "Jump"},   {"", "Jump"},   // the trigger was used up: no second jump queued
         {"jumpend", "Run"}, {"death", "Death"}, {"", "Death"},  // Any-state never re-enters itself
-        {"stop", "Death"},                       // no transition out of Death
-        {"bogus", "Death"},                      // unknown names are ignored
+        {"stop", "Death"},                                      // no transition out of Death
+        {"bogus", "Death"},                                     // unknown names are ignored
     };
     for (const Step& s : steps) {
         const std::string d = s.Do;
@@ -179,7 +195,10 @@ TEST_F(AnimTest, AnimatorFollowsBoolsAndUsesTriggersOnce) {
         if (d == "jump") a.SetTrigger("Jump");
         if (d == "jumpend") a.SetTrigger("JumpEnd");
         if (d == "death") a.SetTrigger("Death");
-        if (d == "bogus") { a.SetTrigger("NoSuchTrigger"); a.SetBool("Death", true); }
+        if (d == "bogus") {
+            a.SetTrigger("NoSuchTrigger");
+            a.SetBool("Death", true);
+        }
         Frames(1, 0.02f);
         EXPECT_EQ(a.CurrentStateName(), s.State) << "after " << s.Do;
         EXPECT_FALSE(a.IsTriggerSet("Jump"));

@@ -117,7 +117,7 @@ TEST(AnimationCurve, EvaluatesKeysTangentsAndEnds) {
         float Expected;
     };
     const Case cases[] = {
-        {&linear, -1, 0}, {&linear, 0.5f, 1}, {&linear, 1, 2}, {&linear, 2, 4}, {&linear, 9, 4},
+        {&linear, -1, 0},    {&linear, 0.5f, 1},       {&linear, 1, 2},    {&linear, 2, 4},      {&linear, 9, 4},
         {&ease, 0.5f, 0.5f}, {&ease, 0.25f, 0.15625f}, {&unsorted, 1, 10}, {&unsorted, 0.5f, 5}, {&empty, 3, 0},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.Curve->Evaluate(c.Time), c.Expected, 1e-5f) << "t=" << c.Time;

@@ -1,6 +1,8 @@
 // The asset database: every kind of designer mistake is reported with its file, JSON pointer and
 // message, all of them in one pass; good asset sets load with references in any file order; scenes
 // built from templates get their own copies.
+#include "engine/assets/asset_database.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/asset_database.h"
 #include "engine/assets/picture.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -119,22 +120,34 @@ TEST_F(AssetDatabaseTest, EachKindOfMistakeNamesItsFilePointerAndMessage) {
         {"syntax error, with line and column of the second comma",
          {{"configuration.json", "{\n  \"type\": \"TestConfig\",\n  \"Count\": 3,,\n}\n"}},
          {"configuration.json: /: syntax error at line 3, column 14: "}},
-        {"syntax error in an empty file", {{"configuration.json", ""}}, {"configuration.json: /: syntax error at line 1, column 1: "}},
-        {"key given twice in one object", {{"configuration.json", R"({ "type": "TestConfig", "Count": 3, "Count": 4 })"}},
+        {"syntax error in an empty file",
+         {{"configuration.json", ""}},
+         {"configuration.json: /: syntax error at line 1, column 1: "}},
+        {"key given twice in one object",
+         {{"configuration.json", R"({ "type": "TestConfig", "Count": 3, "Count": 4 })"}},
          {"configuration.json: /Count: duplicate key \"Count\""}},
         {"key given twice deep in a scene, after lists of plain values and of objects",
          {{"scenes/Level.json", R"({ "objects": [ { "name": "A", "position": [0, 1, 2] },
              { "name": "B", "components": [ { "type": "Holder", "Values": [1, 2], "Speed": 1, "Speed": 2 } ] } ] })"}},
          {"scenes/Level.json: /objects/1/components/0/Speed: duplicate key \"Speed\""}},
         {"key given twice that a pointer has to escape",
-         {{"pictures/p.json", R"({ "type": "Picture", "palette": { "/": "#ff0000", "/": "#00ff00" }, "rows": ["/"] })"}},
+         {{"pictures/p.json",
+           R"({ "type": "Picture", "palette": { "/": "#ff0000", "/": "#00ff00" }, "rows": ["/"] })"}},
          {"pictures/p.json: /palette/~1: duplicate key \"/\""}},
-        {"unknown asset type", {{"palette.json", R"({ "type": "Palete" })"}}, {"palette.json: /type: unknown asset type \"Palete\""}},
-        {"data file without a type", {{"configuration.json", R"({ "Count": 3 })"}}, {"configuration.json: /: missing \"type\""}},
-        {"unknown field", {{"configuration.json", R"({ "type": "TestConfig", "Cuont": 3 })"}}, {"configuration.json: /Cuont: unknown field"}},
-        {"wrong value type", {{"configuration.json", R"({ "type": "TestConfig", "Count": "three" })"}},
+        {"unknown asset type",
+         {{"palette.json", R"({ "type": "Palete" })"}},
+         {"palette.json: /type: unknown asset type \"Palete\""}},
+        {"data file without a type",
+         {{"configuration.json", R"({ "Count": 3 })"}},
+         {"configuration.json: /: missing \"type\""}},
+        {"unknown field",
+         {{"configuration.json", R"({ "type": "TestConfig", "Cuont": 3 })"}},
+         {"configuration.json: /Cuont: unknown field"}},
+        {"wrong value type",
+         {{"configuration.json", R"({ "type": "TestConfig", "Count": "three" })"}},
          {"configuration.json: /Count: expected an integer, found string"}},
-        {"wrong element type deep in a list", {{"configuration.json", R"({ "type": "TestConfig", "Levels": ["A", 2] })"}},
+        {"wrong element type deep in a list",
+         {{"configuration.json", R"({ "type": "TestConfig", "Levels": ["A", 2] })"}},
          {"configuration.json: /Levels/1: expected a string, found number"}},
         {"asset reference that does not resolve",
          {{"configuration.json", R"({ "type": "TestConfig", "Scheme": "schemes/nigth" })"}},
@@ -150,27 +163,34 @@ TEST_F(AssetDatabaseTest, EachKindOfMistakeNamesItsFilePointerAndMessage) {
          {{"templates/cube.json", R"({ "components": [ { "type": "Destroyabel" } ] })"}},
          {"templates/cube.json: /components/0/type: unknown component type \"Destroyabel\""}},
         {"unknown field of a component in a scene",
-         {{"scenes/Level.json", R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "Sped": 2 } ] } ] })"}},
+         {{"scenes/Level.json",
+           R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "Sped": 2 } ] } ] })"}},
          {"scenes/Level.json: /objects/0/components/0/Sped: unknown field"}},
         {"object path that does not resolve",
-         {{"scenes/Level.json", R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "Target": "A/Gun" } ] } ] })"}},
+         {{"scenes/Level.json",
+           R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "Target": "A/Gun" } ] } ] })"}},
          {"scenes/Level.json: /objects/0/components/0/Target: no object \"A/Gun\""}},
         {"scene naming a template that does not exist",
          {{"scenes/Level.json", R"({ "objects": [ { "template": "templates/coin" } ] })"}},
          {"scenes/Level.json: /objects/0/template: no template \"templates/coin\""}},
-        {"scene file without objects", {{"scenes/Level.json", R"({ "object": [] })"}},
+        {"scene file without objects",
+         {{"scenes/Level.json", R"({ "object": [] })"}},
          {"scenes/Level.json: /object: unknown field", "scenes/Level.json: /: missing \"objects\""}},
         {"cycle between two templates",
          {{"templates/a.json", R"({ "children": [ { "template": "templates/b" } ] })"},
           {"templates/b.json", R"({ "children": [ { "template": "templates/a" } ] })"}},
-         {"templates/b.json: /children/0/template: template reference cycle: templates/a.json -> templates/b.json -> templates/a.json"}},
+         {"templates/b.json: /children/0/template: template reference cycle: templates/a.json -> templates/b.json -> "
+          "templates/a.json"}},
         {"template that instances itself",
-         {{"templates/self.json", R"({ "children": [ { "name": "X", "children": [ { "template": "templates/self" } ] } ] })"}},
-         {"templates/self.json: /children/0/children/0/template: template reference cycle: templates/self.json -> templates/self.json"}},
+         {{"templates/self.json",
+           R"({ "children": [ { "name": "X", "children": [ { "template": "templates/self" } ] } ] })"}},
+         {"templates/self.json: /children/0/children/0/template: template reference cycle: templates/self.json -> "
+          "templates/self.json"}},
         {"validation after load: empty list",
          {{"configuration.json", R"({ "type": "TestConfig", "Levels": [] })"}},
          {"configuration.json: /Levels: a configuration needs at least one level"}},
-        {"validation after load: too few rays", {{"configuration.json", R"({ "type": "TestConfig", "Rays": 1 })"}},
+        {"validation after load: too few rays",
+         {{"configuration.json", R"({ "type": "TestConfig", "Rays": 1 })"}},
          {"configuration.json: /Rays: ray counts of at least 2"}},
     };
     for (const Case& c : cases) {
@@ -181,8 +201,10 @@ TEST_F(AssetDatabaseTest, EachKindOfMistakeNamesItsFilePointerAndMessage) {
         ASSERT_EQ(got.size(), c.errors.size()) << ::testing::PrintToString(got);
         for (size_t i = 0; i < got.size(); ++i) {
             // Syntax errors end with the parser's own wording; everything before it is ours.
-            if (c.errors[i].back() == ' ') EXPECT_EQ(got[i].substr(0, c.errors[i].size()), c.errors[i]);
-            else EXPECT_EQ(got[i], c.errors[i]);
+            if (c.errors[i].back() == ' ')
+                EXPECT_EQ(got[i].substr(0, c.errors[i].size()), c.errors[i]);
+            else
+                EXPECT_EQ(got[i], c.errors[i]);
         }
     }
 }
@@ -214,7 +236,9 @@ TEST_F(AssetDatabaseTest, MissingSceneIsLoggedWithItsFile) {
     ASSERT_TRUE(AssetDatabase::Get().LoadAll(_root));
     AssetDatabase::Get().InstallAsSceneLoader();
     EXPECT_FALSE(engine::Runtime::Get().LoadSceneNow("Levle"));
-    EXPECT_NE(std::find(LogLines().begin(), LogLines().end(), "scenes/Levle.json: /: missing file (no scene \"Levle\")"), LogLines().end())
+    EXPECT_NE(
+        std::find(LogLines().begin(), LogLines().end(), "scenes/Levle.json: /: missing file (no scene \"Levle\")"),
+        LogLines().end())
         << ::testing::PrintToString(LogLines());
     // Names that would leave the scenes folder are refused rather than looked up.
     engine::Scene scratch("x");
@@ -226,7 +250,8 @@ TEST_F(AssetDatabaseTest, MissingSceneIsLoggedWithItsFile) {
 TEST_F(AssetDatabaseTest, ReferencesResolveWhateverTheFileOrder) {
     // Each file refers to one that sorts after it and one that sorts before it.
     Write("a_first.json", R"({ "type": "TestScheme", "Back": "z_last" })");
-    Write("z_last.json", R"({ "type": "TestConfig", "Scheme": "a_first", "Player": "templates/player", "Levels": ["Level"] })");
+    Write("z_last.json",
+          R"({ "type": "TestConfig", "Scheme": "a_first", "Player": "templates/player", "Levels": ["Level"] })");
     Write("templates/player.json", R"({ "components": [ { "type": "Holder", "Config": "z_last" } ] })");
     ASSERT_TRUE(AssetDatabase::Get().LoadAll(_root)) << ::testing::PrintToString(AssetDatabase::Get().Errors());
     auto& db = AssetDatabase::Get();
@@ -303,7 +328,8 @@ TEST_F(LevelAssets, SceneCopiesTemplatesWithTheirOwnStateAndSharedAssets) {
     held->Values.push_back(4);
     held->Values[0] = 9;
     EXPECT_EQ(original->Values, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(original->Target.Get(), &db.FindTemplate("templates/player")->Root->GetTransform().GetChild(0)->GetSceneObject());
+    EXPECT_EQ(original->Target.Get(),
+              &db.FindTemplate("templates/player")->Root->GetTransform().GetChild(0)->GetSceneObject());
     EXPECT_EQ(Holder::Awakes, 3) << "the scene's three holders awoke, the templates' did not";
 }
 
@@ -312,7 +338,8 @@ TEST_F(AssetDatabaseTest, PictureBuildsANearestFilteredImage) {
         "palette": { ".": "#00000000", "r": "#ff0000", "w": [1, 1, 1, 0.5] },
         "rows": [ "r.w",
                   "wr." ] })");
-    Write("pictures/tile.json", R"({ "type": "Picture", "palette": { "a": "#ffffff" }, "rows": ["a"], "repeat": true })");
+    Write("pictures/tile.json",
+          R"({ "type": "Picture", "palette": { "a": "#ffffff" }, "rows": ["a"], "repeat": true })");
     ASSERT_TRUE(AssetDatabase::Get().LoadAll(_root)) << ::testing::PrintToString(AssetDatabase::Get().Errors());
     // Found both as a picture and as anything that gives an image (what materials ask for).
     auto* source = AssetDatabase::Get().Find<engine::ImageSource>("pictures/flag");
@@ -339,15 +366,25 @@ TEST_F(AssetDatabaseTest, PictureMistakesPointAtTheRow) {
         std::vector<std::string> errors;
     };
     const std::vector<Case> cases = {
-        {"ragged rows, every one reported", R"("palette": { "r": "#ff0000" }, "rows": ["rr", "r", "rr", "rrr"])",
-         {"p.json: /rows/1: row is 1 characters long, the first row 2", "p.json: /rows/3: row is 3 characters long, the first row 2"}},
-        {"character not in the palette", R"("palette": { "r": "#ff0000" }, "rows": ["rr", "rx"])",
+        {"ragged rows, every one reported",
+         R"("palette": { "r": "#ff0000" }, "rows": ["rr", "r", "rr", "rrr"])",
+         {"p.json: /rows/1: row is 1 characters long, the first row 2",
+          "p.json: /rows/3: row is 3 characters long, the first row 2"}},
+        {"character not in the palette",
+         R"("palette": { "r": "#ff0000" }, "rows": ["rr", "rx"])",
          {"p.json: /rows/1: 'x' at column 2 is not in the palette"}},
-        {"palette key longer than one character", R"("palette": { "rr": "#ff0000", "a/b": "#ffffff" }, "rows": ["r"])",
-         {"p.json: /palette/a~1b: a palette key is one character", "p.json: /palette/rr: a palette key is one character"}},
-        {"no rows", R"("palette": { "r": "#ff0000" }, "rows": [])", {"p.json: /rows: a picture needs at least one row of at least one pixel"}},
-        {"empty first row", R"("palette": { "r": "#ff0000" }, "rows": [""])", {"p.json: /rows: a picture needs at least one row of at least one pixel"}},
-        {"bad colour", R"("palette": { "r": "#ff00" }, "rows": ["r"])",
+        {"palette key longer than one character",
+         R"("palette": { "rr": "#ff0000", "a/b": "#ffffff" }, "rows": ["r"])",
+         {"p.json: /palette/a~1b: a palette key is one character",
+          "p.json: /palette/rr: a palette key is one character"}},
+        {"no rows",
+         R"("palette": { "r": "#ff0000" }, "rows": [])",
+         {"p.json: /rows: a picture needs at least one row of at least one pixel"}},
+        {"empty first row",
+         R"("palette": { "r": "#ff0000" }, "rows": [""])",
+         {"p.json: /rows: a picture needs at least one row of at least one pixel"}},
+        {"bad colour",
+         R"("palette": { "r": "#ff00" }, "rows": ["r"])",
          {"p.json: /palette/r: expected a colour \"#rrggbb\" or [r, g, b, a], found string"}},
     };
     for (const Case& c : cases) {
@@ -374,8 +411,9 @@ TEST_F(AssetDatabaseTest, CheckedInFixtureSetsLoadOrListTheirProblems) {
 
     EXPECT_FALSE(db.LoadAll(fixtures / "assets_broken"));
     // Templates are built before other assets read their fields; scenes are checked last.
-    const std::vector<std::string> prefixes = {"templates/loop.json: /children/0/template: ", "pictures/ragged.json: /rows/1: ",
-                                               "scenes/Boot.json: /: syntax error at line 3, column 3: "};
+    const std::vector<std::string> prefixes = {
+        "templates/loop.json: /children/0/template: ", "pictures/ragged.json: /rows/1: ",
+        "scenes/Boot.json: /: syntax error at line 3, column 3: "};
     ASSERT_EQ(db.Errors().size(), prefixes.size()) << ::testing::PrintToString(db.Errors());
     for (size_t i = 0; i < prefixes.size(); ++i) EXPECT_EQ(db.Errors()[i].rfind(prefixes[i], 0), 0u) << db.Errors()[i];
 }

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,8 +62,15 @@ TEST(AudioClip, SynthesisFollowsItsParameters) {
     EXPECT_NEAR(ZeroCrossings(blip.Pcm(), 1102, 3307), 88, 3);
 
     AudioClip sweep;
-    ASSERT_TRUE(Load(sweep, {{"Wave", "Sine"}, {"Frequency", 200}, {"EndFrequency", 1600}, {"Duration", 0.5},
-                             {"Attack", 0}, {"Decay", 0}, {"Sustain", 1}, {"Release", 0}}).empty());
+    ASSERT_TRUE(Load(sweep, {{"Wave", "Sine"},
+                             {"Frequency", 200},
+                             {"EndFrequency", 1600},
+                             {"Duration", 0.5},
+                             {"Attack", 0},
+                             {"Decay", 0},
+                             {"Sustain", 1},
+                             {"Release", 0}})
+                    .empty());
     const size_t n = sweep.Pcm().size();
     EXPECT_GT(ZeroCrossings(sweep.Pcm(), n * 3 / 4, n), 3 * ZeroCrossings(sweep.Pcm(), 0, n / 4));
 
@@ -78,9 +84,11 @@ TEST(AudioClip, SynthesisFollowsItsParameters) {
 
 TEST(AudioClip, BadParametersAreRefusedAtLoad) {
     const nlohmann::json bad[] = {
-        {{"Duration", 0}}, {{"Duration", -1}}, {{"Frequency", 0}}, {{"Volume", 1.5}}, {{"Noise", -0.1}},
-        {{"Attack", -1}}, {{"EndFrequency", -5}}, {{"Wave", "Kazoo"}}, {{"Pitch", 3}},
-        {{"File", "/nonexistent/boom.wav"}},
+        {{"Duration", 0}},      {{"Duration", -1}},
+        {{"Frequency", 0}},     {{"Volume", 1.5}},
+        {{"Noise", -0.1}},      {{"Attack", -1}},
+        {{"EndFrequency", -5}}, {{"Wave", "Kazoo"}},
+        {{"Pitch", 3}},         {{"File", "/nonexistent/boom.wav"}},
     };
     for (const auto& j : bad) {
         AudioClip clip;

@@ -1,9 +1,10 @@
 // The end-of-run dump: registered sections, the engine's counters, and sections that misbehave.
+#include "engine/core/dump.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "engine/core/dump.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 

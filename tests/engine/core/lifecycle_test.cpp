@@ -118,7 +118,8 @@ TEST_F(LifecycleTest, DestructionHappensAtTheEndOfTheFrameWithItsChildren) {
     Frames(1);
     EXPECT_TRUE(killer.SawAliveAfterAsking) << "still there for the rest of the frame";
     // The victim updates in the frame it was condemned (it came after the killer), then goes.
-    EXPECT_EQ(TakeJournal(), (Lines{"K.Update@2", "V.Update@2", "VC.Update@2", "V.OnDisable", "VC.OnDisable", "V.OnDestroy", "VC.OnDestroy"}));
+    EXPECT_EQ(TakeJournal(), (Lines{"K.Update@2", "V.Update@2", "VC.Update@2", "V.OnDisable", "VC.OnDisable",
+                                    "V.OnDestroy", "VC.OnDestroy"}));
     EXPECT_FALSE(victimRef);
     EXPECT_FALSE(childRef);
     EXPECT_FALSE(childComponent);
@@ -202,9 +203,10 @@ TEST_F(LifecycleTest, SceneLoadAskedInFrameNStartsItsObjectsInFrameNPlusOne) {
 
     Frames(1);
     // Frame 2: updates, then at the end the old scene goes and the new one wakes, not yet started.
-    EXPECT_EQ(TakeJournal(), (Lines{"One.Update@2", "OneChild.Update@2", "D.Update@2", "One.OnDisable", "OneChild.OnDisable",
-                                    "One.OnDestroy", "OneChild.OnDestroy", "D.OnDisable", "D.OnDestroy", "Two.Awake", "Two.OnEnable",
-                                    "TwoChild.Awake", "TwoChild.OnEnable"}));
+    EXPECT_EQ(TakeJournal(),
+              (Lines{"One.Update@2", "OneChild.Update@2", "D.Update@2", "One.OnDisable", "OneChild.OnDisable",
+                     "One.OnDestroy", "OneChild.OnDestroy", "D.OnDisable", "D.OnDestroy", "Two.Awake", "Two.OnEnable",
+                     "TwoChild.Awake", "TwoChild.OnEnable"}));
     EXPECT_EQ(Active().Name, "Two");
     EXPECT_FALSE(Runtime::Get().IsLoadPending());
     Frames(1);
@@ -242,10 +244,11 @@ TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesLoadsWithItsChildren) {
     EXPECT_EQ(keeper.GetScene(), &Runtime::Get().PersistentScene());
     EXPECT_EQ(keeperChild.GetScene(), &Runtime::Get().PersistentScene());
     Lines lines = TakeJournal();
-    for (const auto& line : lines) EXPECT_EQ(line.rfind("K", 0), std::string::npos) << line << ": the keeper saw nothing";
+    for (const auto& line : lines)
+        EXPECT_EQ(line.rfind("K", 0), std::string::npos) << line << ": the keeper saw nothing";
     Frames(1);
-    EXPECT_EQ(TakeJournal(), (Lines{"Three.Start@2", "ThreeChild.Start@2", "K.Update@2", "KC.Update@2", "Three.Update@2",
-                                    "ThreeChild.Update@2"}));
+    EXPECT_EQ(TakeJournal(), (Lines{"Three.Start@2", "ThreeChild.Start@2", "K.Update@2", "KC.Update@2",
+                                    "Three.Update@2", "ThreeChild.Update@2"}));
 }
 
 TEST_F(LifecycleTest, BehaviourDeletedOutsideDestroyLeavesTheFrameAlone) {

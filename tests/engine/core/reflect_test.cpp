@@ -1,9 +1,10 @@
 // Field loading from JSON: every value kind the designers write, and the message each wrong value
 // gets, pointing at the field. Values that fail keep their defaults.
+#include "engine/core/reflect.h"
+
 #include <array>
 
 #include "core_fixture.h"
-#include "engine/core/reflect.h"
 
 namespace {
 using namespace core_test;
@@ -74,7 +75,8 @@ TEST(ReflectTest, LoadsEveryKindOfValue) {
     Fields f;
     auto errors = Load(R"({ "Flag": true, "Number": -7, "Small": 255, "Speed": 2.5, "Text": "hi", "Point": [1, 2, 3],
         "Colour": "#ff000080", "Turn": [0, 90, 0], "Feeling": "Angry", "List": [4, 5], "Table": { "a/b": 1.5 },
-        "Nested": { "Count": 9 } })", f);
+        "Nested": { "Count": 9 } })",
+                       f);
     EXPECT_EQ(errors, std::vector<std::string>{});
     EXPECT_TRUE(f.Flag);
     EXPECT_EQ(f.Number, -7);

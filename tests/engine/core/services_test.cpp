@@ -51,7 +51,8 @@ TEST_F(ServicesTest, DestroyedSceneObjectsReadAsMissing) {
     Frames(1);
     EXPECT_EQ(Services::Get<engine::SceneObject>(), nullptr);
     EXPECT_EQ(Services::Get<Recorder>(), nullptr);
-    EXPECT_EQ(Services::Get<Ads>(), nullptr) << "a component registered under an interface is tested for destruction too";
+    EXPECT_EQ(Services::Get<Ads>(), nullptr)
+        << "a component registered under an interface is tested for destruction too";
     // Another object in the freed slot does not revive the entry.
     Active().CreateObject("Next");
     EXPECT_EQ(Services::Get<engine::SceneObject>(), nullptr);

@@ -62,7 +62,9 @@ protected:
         _template.reset();
         CoreTest::TearDown();
     }
-    Pointer& Original() { return *_template->Root->GetTransform().Find("Body")->GetSceneObject().GetComponent<Pointer>(); }
+    Pointer& Original() {
+        return *_template->Root->GetTransform().Find("Body")->GetSceneObject().GetComponent<Pointer>();
+    }
 
     std::unique_ptr<engine::Template> _template;
     SceneObject* _outside = nullptr;

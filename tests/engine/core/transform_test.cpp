@@ -44,12 +44,31 @@ TEST_F(TransformTest, ReparentingKeepsTheWorldPose) {
         {"identity parent", {}, {}, {{1, 2, 3}, Euler(10, 20, 30), {1, 1, 1}}, true},
         {"moved parent", {}, {{4, -5, 6}}, {{1, 2, 3}, Euler(10, 20, 30), {1, 1, 1}}, true},
         {"parent turned about Y", {}, {{5, 0, 0}, Euler(0, 90, 0)}, {{1, 2, 3}, Euler(0, 0, 0), {1, 1, 1}}, true},
-        {"parent turned and scaled", {}, {{1, -2, 3}, Euler(30, 45, 60), {2, 2, 2}}, {{-3, 7, 1}, Euler(-20, 5, 80), {3, 3, 3}}, true},
-        {"parent shrunk", {}, {{0, 1, 0}, Euler(0, 0, 90), {0.5f, 0.5f, 0.5f}}, {{2, 2, 2}, Euler(90, 0, 0), {1, 1, 1}}, true},
-        {"parent scaled unevenly", {}, {{1, 1, 1}, {1, 0, 0, 0}, {2, 1, 0.5f}}, {{4, 4, 4}, {1, 0, 0, 0}, {1, 3, 2}}, true},
-        {"turned, scaled grandparent", {{10, 0, 0}, Euler(0, -90, 0), {2, 2, 2}}, {{0, 3, 0}, Euler(45, 0, 0), {1, 1, 1}},
-         {{1, 1, 1}, Euler(0, 30, 0), {4, 4, 4}}, true},
-        {"uneven scale under a turn (no exact matrix)", {}, {{0, 0, 0}, Euler(0, 45, 0), {2, 1, 1}}, {{1, 0, 1}, Euler(0, 10, 0), {1, 1, 1}}, false},
+        {"parent turned and scaled",
+         {},
+         {{1, -2, 3}, Euler(30, 45, 60), {2, 2, 2}},
+         {{-3, 7, 1}, Euler(-20, 5, 80), {3, 3, 3}},
+         true},
+        {"parent shrunk",
+         {},
+         {{0, 1, 0}, Euler(0, 0, 90), {0.5f, 0.5f, 0.5f}},
+         {{2, 2, 2}, Euler(90, 0, 0), {1, 1, 1}},
+         true},
+        {"parent scaled unevenly",
+         {},
+         {{1, 1, 1}, {1, 0, 0, 0}, {2, 1, 0.5f}},
+         {{4, 4, 4}, {1, 0, 0, 0}, {1, 3, 2}},
+         true},
+        {"turned, scaled grandparent",
+         {{10, 0, 0}, Euler(0, -90, 0), {2, 2, 2}},
+         {{0, 3, 0}, Euler(45, 0, 0), {1, 1, 1}},
+         {{1, 1, 1}, Euler(0, 30, 0), {4, 4, 4}},
+         true},
+        {"uneven scale under a turn (no exact matrix)",
+         {},
+         {{0, 0, 0}, Euler(0, 45, 0), {2, 1, 1}},
+         {{1, 0, 1}, Euler(0, 10, 0), {1, 1, 1}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +151,8 @@ TEST_F(TransformTest, LookAtPointsForwardAtTheTarget) {
         {{0, 0, 0}, {0, 0, -10}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "target " << c.target.x << "," << c.target.y << "," << c.target.z << " up " << c.up.z);
+        SCOPED_TRACE(::testing::Message()
+                     << "target " << c.target.x << "," << c.target.y << "," << c.target.z << " up " << c.up.z);
         auto& t = Active().CreateObject("Eye").GetTransform();
         t.SetPosition(c.from);
         t.LookAt(c.target, c.up);

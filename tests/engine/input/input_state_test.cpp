@@ -42,9 +42,9 @@ TEST_F(InputStateTest, SecondFingerNeverTakesOverThePrimaryPointer) {
 
 TEST_F(InputStateTest, OddSequencesAreHarmless) {
     S().NextFrame();
-    S().ContactUp(5);               // a lift never pressed
-    S().ContactMove(5, {3, 3});     // a move never pressed
-    S().KeyReleased(Key::A);        // a key never held
+    S().ContactUp(5);            // a lift never pressed
+    S().ContactMove(5, {3, 3});  // a move never pressed
+    S().KeyReleased(Key::A);     // a key never held
     S().KeyPressed(Key::Unknown);
     S().OtherButton(7, true);
     EXPECT_FALSE(Input::GetMouseButtonUp(0));

@@ -32,7 +32,7 @@ protected:
     void Step() { _module->BeginFrame(); }
     PointerFrame Snapshot() const {
         PointerFrame f{Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0),
-                       Input::MousePosition(), Input::TouchCount(), TouchPhase::Canceled};
+                       Input::MousePosition(),       Input::TouchCount(),      TouchPhase::Canceled};
         if (f.Touches > 0) f.Phase = Input::GetTouch(0).Phase;
         return f;
     }
@@ -91,7 +91,10 @@ TEST_F(ScriptedInput, MoveCarriesDeltaAndHoverMovesOnlyThePointer) {
 
 TEST_F(ScriptedInput, KeysPressHoldAndRelease) {
     Play("at 1 key space\nat 2 hold Left\nat 4 release LEFT\nat 4 key F12\nat 5 quit\n");
-    struct Row { Key K; bool Down, Held, Up; };
+    struct Row {
+        Key K;
+        bool Down, Held, Up;
+    };
     const std::vector<std::vector<Row>> frames = {
         {{Key::Space, true, true, false}, {Key::Left, false, false, false}},
         {{Key::Space, false, false, true}, {Key::Left, true, true, false}},
@@ -123,7 +126,10 @@ TEST_F(ScriptedInput, LinesOutOfOrderPlayByFrameAndInFileOrderWithinAFrame) {
 }
 
 TEST(ScriptParse, BadLinesNameFileLineAndProblem) {
-    struct Case { const char* Text; const char* Expected; };
+    struct Case {
+        const char* Text;
+        const char* Expected;
+    };
     const Case cases[] = {
         {"at 1 jump 3 4", "s.txt:1: unknown command \"jump\""},
         {"\n# fine\nat x down 1 2", "s.txt:3: frame \"x\""},

@@ -32,16 +32,23 @@ TEST_F(LayersTest, ShippedMatrixLoadsAndSaysWhoTouchesWhom) {
     EXPECT_TRUE(Load(nlohmann::json::parse(file), layers).empty());
     Physics::SetLayers(layers);
 
-    for (const char* name : {"Default", "Player", "Ground", "Obstacle", "Cube", "Enemy", "Coin", "Bullet", "Trigger", "Water"})
+    for (const char* name :
+         {"Default", "Player", "Ground", "Obstacle", "Cube", "Enemy", "Coin", "Bullet", "Trigger", "Water"})
         EXPECT_GE(Physics::NameToLayer(name), 0) << name;
-    struct Pair { const char* A; const char* B; bool Touch; };
+    struct Pair {
+        const char* A;
+        const char* B;
+        bool Touch;
+    };
     const Pair pairs[] = {
-        {"Bullet", "Cube", true},     {"Cube", "Bullet", true},    {"Bullet", "Enemy", true},  {"Trigger", "Player", true},
-        {"Bullet", "Bullet", false},  {"Bullet", "Player", false}, {"Trigger", "Enemy", false}, {"Coin", "Ground", false},
-        {"Water", "Cube", false},     {"Player", "Water", true},
+        {"Bullet", "Cube", true},    {"Cube", "Bullet", true},    {"Bullet", "Enemy", true},
+        {"Trigger", "Player", true}, {"Bullet", "Bullet", false}, {"Bullet", "Player", false},
+        {"Trigger", "Enemy", false}, {"Coin", "Ground", false},   {"Water", "Cube", false},
+        {"Player", "Water", true},
     };
     for (const Pair& p : pairs)
-        EXPECT_EQ(Physics::LayersTouch(Physics::NameToLayer(p.A), Physics::NameToLayer(p.B)), p.Touch) << p.A << "-" << p.B;
+        EXPECT_EQ(Physics::LayersTouch(Physics::NameToLayer(p.A), Physics::NameToLayer(p.B)), p.Touch)
+            << p.A << "-" << p.B;
     EXPECT_EQ(Physics::LayerMask("Ground", "Cube"),
               (1u << Physics::NameToLayer("Ground")) | (1u << Physics::NameToLayer("Cube")));
     EXPECT_EQ(Physics::LayerMask("Ground", "NoSuchLayer"), 1u << Physics::NameToLayer("Ground"));
@@ -52,7 +59,10 @@ TEST_F(LayersTest, ShippedMatrixLoadsAndSaysWhoTouchesWhom) {
 }
 
 TEST_F(LayersTest, BadFilesAreRefusedWithThePlaceOfTheProblem) {
-    struct Case { const char* Json; const char* Pointer; };
+    struct Case {
+        const char* Json;
+        const char* Pointer;
+    };
     const Case cases[] = {
         {R"({"Names": ["A", "B", "A"]})", "/Names/2"},
         {R"({"Names": ["A"], "Touches": {"B": ["A"]}})", "/Touches/B"},

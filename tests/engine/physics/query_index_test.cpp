@@ -1,12 +1,11 @@
 // The query index against a brute-force walk over every collider in the world: after building,
 // moving, stretching, removing, adding, and moving colliders between bodies and the resting set, the
 // queries must give exactly the answers an exhaustive test of every world shape gives.
-#include <glm/gtc/quaternion.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <random>
 #include <set>
@@ -36,8 +35,14 @@ protected:
         Collider* c = nullptr;
         switch (i % 4) {
             case 0:
-            case 1: c = &o.AddComponent<BoxCollider>(); static_cast<BoxCollider*>(c)->Size = {U(0.2f, 3), U(0.2f, 3), U(0.2f, 3)}; break;
-            case 2: c = &o.AddComponent<SphereCollider>(); static_cast<SphereCollider*>(c)->Radius = U(0.2f, 2); break;
+            case 1:
+                c = &o.AddComponent<BoxCollider>();
+                static_cast<BoxCollider*>(c)->Size = {U(0.2f, 3), U(0.2f, 3), U(0.2f, 3)};
+                break;
+            case 2:
+                c = &o.AddComponent<SphereCollider>();
+                static_cast<SphereCollider*>(c)->Radius = U(0.2f, 2);
+                break;
             default: {
                 auto& cap = o.AddComponent<CapsuleCollider>();
                 cap.Radius = U(0.2f, 1);
@@ -187,8 +192,10 @@ TEST_F(QueryIndexTest, AnswersEqualAnExhaustiveTestThroughEveryKindOfChange) {
          [&] {
              std::vector<Collider*> kept;
              for (size_t i = 0; i < colliders.size(); ++i) {
-                 if (i % 9 == 2) Destroy(&colliders[i]->GetSceneObject());
-                 else kept.push_back(colliders[i]);
+                 if (i % 9 == 2)
+                     Destroy(&colliders[i]->GetSceneObject());
+                 else
+                     kept.push_back(colliders[i]);
              }
              colliders = kept;
              Runtime::Get().EndOfFrame();
@@ -212,7 +219,8 @@ TEST_F(QueryIndexTest, AnswersEqualAnExhaustiveTestThroughEveryKindOfChange) {
                  bodies.push_back(&body);
                  for (int k = 0; k < 3; ++k) {
                      Collider& c = Add(next++, &o.GetTransform());
-                     c.GetTransform().SetPosition(o.GetTransform().Position() + glm::vec3(U(-2, 2), U(-2, 2), U(-2, 2)));
+                     c.GetTransform().SetPosition(o.GetTransform().Position() +
+                                                  glm::vec3(U(-2, 2), U(-2, 2), U(-2, 2)));
                      colliders.push_back(&c);
                  }
              }

@@ -1,8 +1,7 @@
 // Ray and sphere queries: what they find, what they skip, and agreement with Bullet's own rayTest.
-#include <glm/gtc/quaternion.hpp>
-
 #include <algorithm>
 #include <array>
+#include <glm/gtc/quaternion.hpp>
 #include <random>
 #include <set>
 
@@ -82,22 +81,94 @@ TEST_F(QueryTest, RayCasesFindTheRightColliderDistanceAndNormal) {
     const uint32_t all = AllLayers;
     const uint32_t noCubes = all & ~(1u << kCube);
     const RayCase cases[] = {
-        {"nearest of several, trigger ignored", {0, 3.5f, 0}, {0, 0, 1}, 20, all, QueryTriggers::Ignore, "CubeA", 4.5f, {0, 0, -1}},
+        {"nearest of several, trigger ignored",
+         {0, 3.5f, 0},
+         {0, 0, 1},
+         20,
+         all,
+         QueryTriggers::Ignore,
+         "CubeA",
+         4.5f,
+         {0, 0, -1}},
         {"trigger seen when asked", {0, 3.5f, 0}, {0, 0, 1}, 20, all, QueryTriggers::Collide, "Gate", 1.5f, {0, 0, -1}},
-        {"mask excludes the nearest", {0, 3.5f, 0}, {0, 0, 1}, 20, noCubes, QueryTriggers::Ignore, "Wall", 7.5f, {0, 0, -1}},
-        {"direction need not be unit", {0, 3.5f, 0}, {0, 0, 7}, 20, all, QueryTriggers::Ignore, "CubeA", 4.5f, {0, 0, -1}},
+        {"mask excludes the nearest",
+         {0, 3.5f, 0},
+         {0, 0, 1},
+         20,
+         noCubes,
+         QueryTriggers::Ignore,
+         "Wall",
+         7.5f,
+         {0, 0, -1}},
+        {"direction need not be unit",
+         {0, 3.5f, 0},
+         {0, 0, 7},
+         20,
+         all,
+         QueryTriggers::Ignore,
+         "CubeA",
+         4.5f,
+         {0, 0, -1}},
         {"short of the face", {0, 3.5f, 0}, {0, 0, 1}, 4.4f, all, QueryTriggers::Ignore, "", 0, {}},
-        {"just reaching the face", {0, 3.5f, 0}, {0, 0, 1}, 4.6f, all, QueryTriggers::Ignore, "CubeA", 4.5f, {0, 0, -1}},
-        {"cylinder side from above", {0.5f, 10, 30}, {0, -1, 0}, 20, all, QueryTriggers::Ignore, "Track", 10 - std::sqrt(9 - 0.25f), {0.5f / 3, std::sqrt(9 - 0.25f) / 3, 0}},
-        {"cylinder side from the side", {10, 0, -20}, {-1, 0, 0}, 20, all, QueryTriggers::Ignore, "Track", 7, {1, 0, 0}},
+        {"just reaching the face",
+         {0, 3.5f, 0},
+         {0, 0, 1},
+         4.6f,
+         all,
+         QueryTriggers::Ignore,
+         "CubeA",
+         4.5f,
+         {0, 0, -1}},
+        {"cylinder side from above",
+         {0.5f, 10, 30},
+         {0, -1, 0},
+         20,
+         all,
+         QueryTriggers::Ignore,
+         "Track",
+         10 - std::sqrt(9 - 0.25f),
+         {0.5f / 3, std::sqrt(9 - 0.25f) / 3, 0}},
+        {"cylinder side from the side",
+         {10, 0, -20},
+         {-1, 0, 0},
+         20,
+         all,
+         QueryTriggers::Ignore,
+         "Track",
+         7,
+         {1, 0, 0}},
         {"cylinder end cap", {1, 1, 60}, {0, 0, -1}, 20, all, QueryTriggers::Ignore, "Track", 10, {0, 0, 1}},
-        {"probe onto a cube top", {0, 4.65f, 5.2f}, {0, -1, 0}, 0.8f, all, QueryTriggers::Ignore, "CubeA", 0.65f, {0, 1, 0}},
+        {"probe onto a cube top",
+         {0, 4.65f, 5.2f},
+         {0, -1, 0},
+         0.8f,
+         all,
+         QueryTriggers::Ignore,
+         "CubeA",
+         0.65f,
+         {0, 1, 0}},
         {"origin inside the track is not a hit", {0, 0, 0}, {0, 1, 0}, 2, all, QueryTriggers::Ignore, "", 0, {}},
-        {"origin inside a cube sees what lies beyond", {0, 3.5f, 5}, {0, 0, 1}, 10, all, QueryTriggers::Ignore, "Wall", 2.5f, {0, 0, -1}},
+        {"origin inside a cube sees what lies beyond",
+         {0, 3.5f, 5},
+         {0, 0, 1},
+         10,
+         all,
+         QueryTriggers::Ignore,
+         "Wall",
+         2.5f,
+         {0, 0, -1}},
         {"sphere", {0, 6, 10}, {0, 0, 1}, 20, all, QueryTriggers::Ignore, "Ball", 9, {0, 0, -1}},
         {"capsule side", {9, 0.5f, 0}, {-1, 0, 0}, 10, all, QueryTriggers::Ignore, "Pill", 2.5f, {1, 0, 0}},
         {"capsule cap", {6, 9, 0}, {0, -1, 0}, 10, all, QueryTriggers::Ignore, "Pill", 7.5f, {0, 1, 0}},
-        {"turned box", {0.2f, 4, 35}, {0, 0, 1}, 10, all, QueryTriggers::Ignore, "Turned", 5.2f - 0.5f / std::sqrt(0.5f), {std::sqrt(0.5f), 0, -std::sqrt(0.5f)}},
+        {"turned box",
+         {0.2f, 4, 35},
+         {0, 0, 1},
+         10,
+         all,
+         QueryTriggers::Ignore,
+         "Turned",
+         5.2f - 0.5f / std::sqrt(0.5f),
+         {std::sqrt(0.5f), 0, -std::sqrt(0.5f)}},
         {"no direction", {0, 3.5f, 0}, {0, 0, 0}, 20, all, QueryTriggers::Ignore, "", 0, {}},
         {"negative length", {0, 3.5f, 0}, {0, 0, 1}, -1, all, QueryTriggers::Ignore, "", 0, {}},
     };
@@ -116,7 +187,8 @@ TEST_F(QueryTest, RayCasesFindTheRightColliderDistanceAndNormal) {
             // convex cast is exact on boxes and spheres but only converges to a few thousandths on
             // cylinders and capsules (ours is checked against the exact answer above).
             glm::vec3 bulletPoint;
-            EXPECT_EQ(BulletRay(*Module, c.Origin, c.Origin + glm::normalize(c.Direction) * c.Length, bulletPoint), hit->Collider);
+            EXPECT_EQ(BulletRay(*Module, c.Origin, c.Origin + glm::normalize(c.Direction) * c.Length, bulletPoint),
+                      hit->Collider);
             const auto kind = hit->Collider->GetWorldShape().Type;
             const bool exact = kind == WorldShape::Kind::Box || kind == WorldShape::Kind::Sphere;
             EXPECT_NEAR(glm::distance(bulletPoint, hit->Point), 0.0f, exact ? 1e-4f : 5e-3f);
@@ -171,13 +243,16 @@ float OffSurface(const WorldShape& s, const glm::vec3& p) {
     const float axial = glm::dot(rel, s.AxisZ);
     const float radial = glm::length(rel - axial * s.AxisZ);
     switch (s.Type) {
-        case WorldShape::Kind::Sphere: return std::abs(glm::length(rel) - s.Half.x);
+        case WorldShape::Kind::Sphere:
+            return std::abs(glm::length(rel) - s.Half.x);
         case WorldShape::Kind::Capsule: {
             const float a = std::clamp(axial, -s.Half.y, s.Half.y);
             return std::abs(glm::length(rel - a * s.AxisZ) - s.Half.x);
         }
-        case WorldShape::Kind::Cylinder: return std::abs(std::max(radial - s.Half.x, std::abs(axial) - s.Half.y));
-        case WorldShape::Kind::Box: break;
+        case WorldShape::Kind::Cylinder:
+            return std::abs(std::max(radial - s.Half.x, std::abs(axial) - s.Half.y));
+        case WorldShape::Kind::Box:
+            break;
     }
     float worst = -1e9f;
     const glm::vec3 axes[3] = {s.AxisX, s.AxisY, s.AxisZ};
@@ -198,22 +273,23 @@ TEST_F(QueryTest, NearestHitAgreesWithBulletsRayTestFromEverySide) {
         rays.emplace_back(t - dir * from, t + dir * from);
     };
     for (int i = 0; i < 60; ++i) {
-        aimAt({0, 6, 20}, glm::vec3(0.5f), 4);        // sphere
-        aimAt({6, 0, 0}, glm::vec3(0.3f), 4);         // capsule
-        aimAt({0, 3, 30}, glm::vec3(0.3f), 5);        // track side
-        aimAt({0, 3.5f, 8}, glm::vec3(0.4f), 3);      // cube
-        aimAt({0, 4, 40}, {0.3f, 0.8f, 0.3f}, 3);     // turned box
-        aimAt({-6, 1, 0}, {0.9f, 0.2f, 0.9f}, 3);     // the lid on a body
+        aimAt({0, 6, 20}, glm::vec3(0.5f), 4);     // sphere
+        aimAt({6, 0, 0}, glm::vec3(0.3f), 4);      // capsule
+        aimAt({0, 3, 30}, glm::vec3(0.3f), 5);     // track side
+        aimAt({0, 3.5f, 8}, glm::vec3(0.4f), 3);   // cube
+        aimAt({0, 4, 40}, {0.3f, 0.8f, 0.3f}, 3);  // turned box
+        aimAt({-6, 1, 0}, {0.9f, 0.2f, 0.9f}, 3);  // the lid on a body
     }
     int flat = 0, curved = 0;
     for (const auto& [from, to] : rays) {
-        SCOPED_TRACE(testing::Message() << "from " << from.x << "," << from.y << "," << from.z << " to " << to.x
-                                        << "," << to.y << "," << to.z);
+        SCOPED_TRACE(testing::Message() << "from " << from.x << "," << from.y << "," << from.z << " to " << to.x << ","
+                                        << to.y << "," << to.z);
         // A ray starting inside a shape (or within Bullet's tolerance of it) is answered differently
         // on purpose: ours looks past that shape.
         bool inside = false;
         for (auto& o : ActiveScene().Objects())
-            if (auto* c = o->GetComponent<Collider>(); c && SphereTouchesShape(c->GetWorldShape(), from, 0.05f)) inside = true;
+            if (auto* c = o->GetComponent<Collider>(); c && SphereTouchesShape(c->GetWorldShape(), from, 0.05f))
+                inside = true;
         if (inside) continue;
         glm::vec3 bulletPoint;
         Collider* bullet = BulletRay(*Module, from, to, bulletPoint);

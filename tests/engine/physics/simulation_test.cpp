@@ -9,7 +9,11 @@ namespace {
 // Records what reaches one behaviour.
 class Recorder final : public Behaviour {
 public:
-    struct Seen { Ref<SceneObject> Object; Ref<Collider> Other; glm::vec3 Normal; };
+    struct Seen {
+        Ref<SceneObject> Object;
+        Ref<Collider> Other;
+        glm::vec3 Normal;
+    };
     std::vector<Seen> Collisions, Triggers;
     bool DeactivateOnCollision = false;
     void OnCollisionEnter(const Collision& c) override {
@@ -167,10 +171,14 @@ TEST_F(SimulationTest, ForceModesAndSleep) {
     body.Mass = 4;
     body.UseGravity = false;
     o.AddComponent<SphereCollider>();
-    struct Case { ForceMode Mode; glm::vec3 Expect; };
+    struct Case {
+        ForceMode Mode;
+        glm::vec3 Expect;
+    };
     // Force and Acceleration act over one 0.02 s step; the others at once.
-    for (const Case& c : {Case{ForceMode::Force, {0.02f * 10 / 4, 0, 0}}, Case{ForceMode::Acceleration, {0.02f * 10, 0, 0}},
-                          Case{ForceMode::Impulse, {10.0f / 4, 0, 0}}, Case{ForceMode::VelocityChange, {10, 0, 0}}}) {
+    for (const Case& c :
+         {Case{ForceMode::Force, {0.02f * 10 / 4, 0, 0}}, Case{ForceMode::Acceleration, {0.02f * 10, 0, 0}},
+          Case{ForceMode::Impulse, {10.0f / 4, 0, 0}}, Case{ForceMode::VelocityChange, {10, 0, 0}}}) {
         body.SetVelocity({0, 0, 0});
         body.AddForce({10, 0, 0}, c.Mode);
         Frames(1);

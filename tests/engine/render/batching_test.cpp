@@ -1,8 +1,8 @@
 // Which renderers share a draw call: the frame plan, built without GL.
 #include <gtest/gtest.h>
 
-#include <glm/gtc/quaternion.hpp>
 #include <algorithm>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/runtime.h"
 #include "engine/render/frame_plan.h"
@@ -72,7 +72,8 @@ TEST_F(BatchingTest, InstanceRowsTransformLikeTheModelMatrix) {
     const InstanceData& inst = plan.Instances[0];
     for (const glm::vec4 p : {glm::vec4(0, 0, 0, 1), glm::vec4(0.5f, -0.5f, 0.5f, 1), glm::vec4(-1, 3, 2, 1)}) {
         const glm::vec4 want = model * p;
-        const glm::vec3 got(glm::dot(inst.ModelRows[0], p), glm::dot(inst.ModelRows[1], p), glm::dot(inst.ModelRows[2], p));
+        const glm::vec3 got(glm::dot(inst.ModelRows[0], p), glm::dot(inst.ModelRows[1], p),
+                            glm::dot(inst.ModelRows[2], p));
         EXPECT_NEAR(got.x, want.x, 1e-5f);
         EXPECT_NEAR(got.y, want.y, 1e-5f);
         EXPECT_NEAR(got.z, want.z, 1e-5f);
@@ -90,14 +91,28 @@ TEST_F(BatchingTest, WhatSplitsABatch) {
     };
     const Case cases[] = {
         {"same mesh and material", [](MeshRenderer&, Material&, engine::Image&) {}, 1},
-        {"own copy with equal values still batches", [](MeshRenderer& r, Material&, engine::Image&) { r.Material(); }, 1},
-        {"own copy with another colour still batches", [](MeshRenderer& r, Material&, engine::Image&) { r.Material().SetColor(Props::BaseColor, {1, 0, 0, 1}); }, 1},
-        {"another picture", [](MeshRenderer& r, Material&, engine::Image& b) { r.Material().SetTexture(Props::BaseMap, &b); }, 2},
-        {"a block with another picture", [](MeshRenderer& r, Material&, engine::Image& b) { MaterialPropertyBlock k; k.SetTexture(Props::BaseMap, &b); r.SetPropertyBlock(k); }, 2},
+        {"own copy with equal values still batches", [](MeshRenderer& r, Material&, engine::Image&) { r.Material(); },
+         1},
+        {"own copy with another colour still batches",
+         [](MeshRenderer& r, Material&, engine::Image&) {
+             r.Material().SetColor(Props::BaseColor, {1, 0, 0, 1});
+         },
+         1},
+        {"another picture",
+         [](MeshRenderer& r, Material&, engine::Image& b) { r.Material().SetTexture(Props::BaseMap, &b); }, 2},
+        {"a block with another picture",
+         [](MeshRenderer& r, Material&, engine::Image& b) {
+             MaterialPropertyBlock k;
+             k.SetTexture(Props::BaseMap, &b);
+             r.SetPropertyBlock(k);
+         },
+         2},
         {"another shader", [](MeshRenderer& r, Material& u, engine::Image&) { r.SetSharedMaterial(&u); }, 2},
         {"another mesh", [](MeshRenderer& r, Material&, engine::Image&) { r.SetMesh(std::string("sphere")); }, 2},
-        {"a disabled renderer is not drawn", [](MeshRenderer& r, Material&, engine::Image&) { r.SetEnabled(false); }, 1},
-        {"an inactive object is not drawn", [](MeshRenderer& r, Material&, engine::Image&) { r.GetSceneObject().SetActive(false); }, 1},
+        {"a disabled renderer is not drawn", [](MeshRenderer& r, Material&, engine::Image&) { r.SetEnabled(false); },
+         1},
+        {"an inactive object is not drawn",
+         [](MeshRenderer& r, Material&, engine::Image&) { r.GetSceneObject().SetActive(false); }, 1},
     };
     for (const Case& c : cases) {
         Runtime::Get().Reset();
@@ -154,9 +169,9 @@ TEST_F(BatchingTest, OpaqueDrawsNearToFarWithTheSkyLast) {
 TEST_F(BatchingTest, ObjectsOutsideTheViewOrOnHiddenLayersAreLeftOut) {
     Material lit("lit");
     Cube(&lit, {0, 0, 10});
-    Cube(&lit, {0, 0, -40});           // behind the camera
-    Cube(&lit, {0, 0, 600});           // past the far clip
-    Cube(&lit, {300, 0, 10});          // far to the side
+    Cube(&lit, {0, 0, -40});   // behind the camera
+    Cube(&lit, {0, 0, 600});   // past the far clip
+    Cube(&lit, {300, 0, 10});  // far to the side
     MeshRenderer& ui = Cube(&lit, {1, 0, 10});
     ui.GetSceneObject().Layer = 5;
     cam->CullingMask = ~(1u << 5);

@@ -1,7 +1,7 @@
 #include "fixture_scene.h"
 
-#include <glm/gtc/constants.hpp>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 namespace fixture {
 
@@ -12,7 +12,8 @@ using engine::Material;
 using engine::MeshRenderer;
 
 glm::u8vec4 Bytes(const glm::vec4& c) {
-    return {static_cast<uint8_t>(c.r * 255 + 0.5f), static_cast<uint8_t>(c.g * 255 + 0.5f), static_cast<uint8_t>(c.b * 255 + 0.5f), 255};
+    return {static_cast<uint8_t>(c.r * 255 + 0.5f), static_cast<uint8_t>(c.g * 255 + 0.5f),
+            static_cast<uint8_t>(c.b * 255 + 0.5f), 255};
 }
 
 // An 8x8 face in the pixel-art style of the game's pictures: a dark frame, a filled middle, two eyes
@@ -82,7 +83,8 @@ std::unique_ptr<Scene> Build() {
     // Sky backdrop hung inside the far clip and sized to cover the view, flat in Z as the game does.
     auto* sky = material("sky");
     const glm::vec4 horizon(0.70f, 0.86f, 1.0f, 1);
-    auto gradient = std::make_shared<Image>(engine::MakeVerticalGradient({0.36f, 0.66f, 1.0f, 1}, {1.0f, 0.90f, 0.84f, 1}, 128, &horizon));
+    auto gradient = std::make_shared<Image>(
+        engine::MakeVerticalGradient({0.36f, 0.66f, 1.0f, 1}, {1.0f, 0.90f, 0.84f, 1}, 128, &horizon));
     s->Pictures.push_back(gradient);
     sky->SetTexture(engine::Props::BaseMap, std::shared_ptr<const Image>(gradient));
     {
@@ -121,7 +123,11 @@ std::unique_ptr<Scene> Build() {
     s->Cylinder = &Renderer(Object("Cylinder", {0, 0, 50}, {1, 0, 0, 0}, {6, 6, 120}), "cylinder", track);
 
     // The row of picture cubes standing on the surface.
-    const glm::vec4 fills[] = {{1.0f, 0.82f, 0.18f, 1}, {1.0f, 0.35f, 0.42f, 1}, {0.30f, 0.88f, 0.55f, 1}, {1.0f, 0.82f, 0.18f, 1}, {0.35f, 0.62f, 1.0f, 1}};
+    const glm::vec4 fills[] = {{1.0f, 0.82f, 0.18f, 1},
+                               {1.0f, 0.35f, 0.42f, 1},
+                               {0.30f, 0.88f, 0.55f, 1},
+                               {1.0f, 0.82f, 0.18f, 1},
+                               {0.35f, 0.62f, 1.0f, 1}};
     const glm::vec4 frame(1, 1, 1, 1);
     Material* faceMaterials[3] = {};
     for (int i = 0; i < 5; ++i) {
@@ -150,7 +156,9 @@ std::unique_ptr<Scene> Build() {
         const float angle = 90.0f + (i % 2 ? 14.0f : -14.0f);
         // Turned a little, as the spinning coins of a run are caught mid-turn.
         const glm::quat spin = glm::angleAxis(glm::radians(i % 2 ? -35.0f : 35.0f), glm::vec3(0, 1, 0));
-        Renderer(Object("Coin", SurfacePoint(angle, 3.75f, 11.0f + static_cast<float>(i) * 2.5f), OnSurface(angle) * spin, glm::vec3(0.9f)), "coin", gold);
+        Renderer(Object("Coin", SurfacePoint(angle, 3.75f, 11.0f + static_cast<float>(i) * 2.5f),
+                        OnSurface(angle) * spin, glm::vec3(0.9f)),
+                 "coin", gold);
     }
     auto* gate = material("lit");
     gate->SetColor(engine::Props::BaseColor, {0.25f, 0.85f, 0.80f, 1});

@@ -16,7 +16,7 @@ struct Scene {
     engine::Camera* Camera = nullptr;
     engine::Light* Sun = nullptr;
     engine::MeshRenderer* Cylinder = nullptr;
-    engine::MeshRenderer* Ball = nullptr;      // white, shows the light's colour
+    engine::MeshRenderer* Ball = nullptr;  // white, shows the light's colour
     engine::MeshRenderer* Backdrop = nullptr;
     std::vector<engine::MeshRenderer*> Cubes;  // the picture row, left to right
     std::vector<glm::vec4> CubeFill;           // the colour in the middle of each cube's picture

@@ -1,10 +1,11 @@
 // Materials as the game uses them: shared assets, per-renderer copies, property blocks, and loading
 // from designer files.
+#include "engine/render/material.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
 #include "engine/render/components.h"
-#include "engine/render/material.h"
 
 namespace {
 

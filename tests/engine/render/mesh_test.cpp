@@ -1,10 +1,10 @@
 // The built-in meshes: well formed, faces wound outward, sized as documented; merging and editing.
+#include "engine/render/mesh.h"
+
 #include <gtest/gtest.h>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <algorithm>
-
-#include "engine/render/mesh.h"
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace {
 
@@ -48,12 +48,16 @@ TEST(MeshTest, BuiltInMeshesAreWellFormedAndSized) {
         EXPECT_EQ(m->Validate(), "") << c.Name;
         EXPECT_GT(m->TriangleCount(), 0u) << c.Name;
         glm::vec3 lo(1e9f), hi(-1e9f);
-        for (const auto& p : m->Positions) { lo = glm::min(lo, p); hi = glm::max(hi, p); }
+        for (const auto& p : m->Positions) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(lo[k], c.Min[k], 0.01f) << c.Name << " axis " << k;
             EXPECT_NEAR(hi[k], c.Max[k], 0.01f) << c.Name << " axis " << k;
         }
-        for (const auto& p : m->Positions) EXPECT_LE(glm::length(p - m->BoundsCenter()), m->BoundsRadius() + 1e-4f) << c.Name;
+        for (const auto& p : m->Positions)
+            EXPECT_LE(glm::length(p - m->BoundsCenter()), m->BoundsRadius() + 1e-4f) << c.Name;
         for (const auto& n : m->Normals) EXPECT_NEAR(glm::length(n), 1.0f, 1e-3f) << c.Name;
         ExpectOutward(*m, c.Name);
     }
@@ -90,11 +94,16 @@ TEST(MeshTest, BoxFacesEachShowTheWholePictureUpright) {
             lo = glm::min(lo, box.Uvs[i]);
             hi = glm::max(hi, box.Uvs[i]);
             // On the side faces the picture's top row (v = 0) is at the top (+Y).
-            if (box.Normals[i].y == 0 && box.Positions[i].y > topY) { topY = box.Positions[i].y; topV = box.Uvs[i].y; }
+            if (box.Normals[i].y == 0 && box.Positions[i].y > topY) {
+                topY = box.Positions[i].y;
+                topV = box.Uvs[i].y;
+            }
         }
         EXPECT_EQ(lo, glm::vec2(0)) << "face " << face;
         EXPECT_EQ(hi, glm::vec2(1)) << "face " << face;
-        if (box.Normals[face * 4].y == 0) { EXPECT_EQ(topV, 0.0f) << "face " << face; }
+        if (box.Normals[face * 4].y == 0) {
+            EXPECT_EQ(topV, 0.0f) << "face " << face;
+        }
     }
     // The face towards a camera looking along +Z: u grows to the right (+X).
     for (size_t i = 0; i < 4; ++i) {
@@ -119,7 +128,8 @@ TEST(MeshTest, MergePlacesPartsAndKeepsFacesOutward) {
     for (const auto& n : merged.Normals) EXPECT_NEAR(glm::length(n), 1.0f, 1e-4f);
     Mesh firstTwo = Mesh::Merge(std::span(parts, 2));
     ExpectOutward(firstTwo, "merged");
-    for (const auto& p : merged.Positions) EXPECT_LE(glm::length(p - merged.BoundsCenter()), merged.BoundsRadius() + 1e-4f);
+    for (const auto& p : merged.Positions)
+        EXPECT_LE(glm::length(p - merged.BoundsCenter()), merged.BoundsRadius() + 1e-4f);
 }
 
 TEST(MeshTest, EditsAndCopiesAreNewVersionsForTheGpu) {

@@ -1,9 +1,10 @@
 // Burst effects: their life, and the self-deactivation the effect cache relies on.
+#include "engine/render/particles.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
-#include "engine/render/particles.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ protected:
 TEST_F(ParticlesTest, ObjectDeactivatesInTheFrameTheLastParticleDies) {
     // Frames of 0.1 s: a burst living 0.45 s (no variation) ends in frame 5, one of up to 0.45 s
     // (shortened at random by up to half) no later.
-    struct Case { float Lifetime, Variation; int LastFrameActive; };
+    struct Case {
+        float Lifetime, Variation;
+        int LastFrameActive;
+    };
     for (const Case& c : {Case{0.45f, 0.0f, 4}, Case{0.45f, 0.5f, 4}, Case{0.05f, 0.0f, 0}}) {
         SetUp();
         ParticleSystem& ps = Effect(c.Lifetime, c.Variation);
@@ -41,7 +45,9 @@ TEST_F(ParticlesTest, ObjectDeactivatesInTheFrameTheLastParticleDies) {
             Runtime::Get().Frame(0.1f);
         }
         EXPECT_LE(frame, c.LastFrameActive + 1) << "lifetime " << c.Lifetime;
-        if (c.Variation == 0) { EXPECT_EQ(frame, c.LastFrameActive + 1) << "lifetime " << c.Lifetime; }
+        if (c.Variation == 0) {
+            EXPECT_EQ(frame, c.LastFrameActive + 1) << "lifetime " << c.Lifetime;
+        }
         EXPECT_FALSE(object->ActiveSelf());
         EXPECT_EQ(ps.AliveCount(), 0u);
         EXPECT_TRUE(object) << "deactivated, not destroyed: the cache reuses it";
@@ -93,7 +99,10 @@ TEST_F(ParticlesTest, BurstFollowsSpreadSpeedAndGravity) {
     Particle p;
     p.Lifetime = 2;
     p.Age = 1;
-    ps.StartSize = 1; ps.EndSize = 0; ps.StartColor = glm::vec4(1); ps.EndColor = glm::vec4(0);
+    ps.StartSize = 1;
+    ps.EndSize = 0;
+    ps.StartColor = glm::vec4(1);
+    ps.EndColor = glm::vec4(0);
     EXPECT_FLOAT_EQ(ps.SizeAt(p), 0.5f);
     EXPECT_EQ(ps.ColorAt(p), glm::vec4(0.5f));
 }

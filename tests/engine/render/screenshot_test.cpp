@@ -2,9 +2,9 @@
 // fixture scene drawn through the render module, pixels read back and checked.
 #include <gtest/gtest.h>
 
-#include <glm/common.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <glm/common.hpp>
 #include <string>
 
 #include "engine/core/log.h"
@@ -21,7 +21,8 @@ struct Frame {
     std::vector<uint8_t> Rgba;
     glm::ivec2 Size{0};
     glm::vec3 At(glm::vec2 p) const {
-        const int x = std::clamp(static_cast<int>(p.x), 0, Size.x - 1), y = std::clamp(static_cast<int>(p.y), 0, Size.y - 1);
+        const int x = std::clamp(static_cast<int>(p.x), 0, Size.x - 1),
+                  y = std::clamp(static_cast<int>(p.y), 0, Size.y - 1);
         const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(Size.x) + static_cast<size_t>(x)) * 4;
         return glm::vec3(Rgba[i], Rgba[i + 1], Rgba[i + 2]) / 255.0f;
     }
@@ -93,7 +94,8 @@ TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {
         EXPECT_TRUE(module->Screenshot(path));
     }
     // The PNG path works on its own too.
-    const auto png = std::filesystem::temp_directory_path() / (std::string("spinshot_fixture_") + GetParam().Name + ".png");
+    const auto png =
+        std::filesystem::temp_directory_path() / (std::string("spinshot_fixture_") + GetParam().Name + ".png");
     ASSERT_TRUE(module->Screenshot(png.string()));
     EXPECT_GT(std::filesystem::file_size(png), 10000u);
     std::filesystem::remove(png);
@@ -117,18 +119,28 @@ TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {
         const char* Expect;
     };
     const Check checks[] = {
-        {"UI strip over the scene", {270, 20}, [](glm::vec3 c) { return c.r < 0.25f && c.g < 0.25f && c.b < 0.35f; }, "dark navy"},
+        {"UI strip over the scene",
+         {270, 20},
+         [](glm::vec3 c) { return c.r < 0.25f && c.g < 0.25f && c.b < 0.35f; },
+         "dark navy"},
         {"sky backdrop", {270, 80}, [](glm::vec3 c) { return c.b > 0.8f && c.b > c.r + 0.1f; }, "light blue"},
-        {"cylinder track", ToPixel(cam, {0, 3.0f, 1.0f}, f.Size), [](glm::vec3 c) { return c.b > c.g + 0.1f && c.r > c.g; }, "lilac"},
-        {"yellow cube", ToPixel(cam, fixture::FrontFaceCentre(*scene->Cubes[0]), f.Size), [](glm::vec3 c) { return c.r > 0.6f && c.g > 0.45f && c.b < c.g - 0.25f; }, "yellow"},
-        {"red cube", ToPixel(cam, fixture::FrontFaceCentre(*scene->Cubes[1]), f.Size), [](glm::vec3 c) { return c.r > 0.6f && c.r > c.g + 0.3f; }, "red"},
-        {"green cube", ToPixel(cam, fixture::FrontFaceCentre(*scene->Cubes[2]), f.Size), [](glm::vec3 c) { return c.g > c.r + 0.2f && c.g > c.b + 0.1f; }, "green"},
-        {"blue cube", ToPixel(cam, fixture::FrontFaceCentre(*scene->Cubes[4]), f.Size), [](glm::vec3 c) { return c.b > c.r + 0.2f; }, "blue"},
-        {"white ball", ToPixel(cam, scene->Ball->GetTransform().Position(), f.Size), [](glm::vec3 c) { return glm::min(c.r, glm::min(c.g, c.b)) > 0.6f; }, "near white"},
+        {"cylinder track", ToPixel(cam, {0, 3.0f, 1.0f}, f.Size),
+         [](glm::vec3 c) { return c.b > c.g + 0.1f && c.r > c.g; }, "lilac"},
+        {"yellow cube", ToPixel(cam, fixture::FrontFaceCentre(*scene->Cubes[0]), f.Size),
+         [](glm::vec3 c) { return c.r > 0.6f && c.g > 0.45f && c.b < c.g - 0.25f; }, "yellow"},
+        {"red cube", ToPixel(cam, fixture::FrontFaceCentre(*scene->Cubes[1]), f.Size),
+         [](glm::vec3 c) { return c.r > 0.6f && c.r > c.g + 0.3f; }, "red"},
+        {"green cube", ToPixel(cam, fixture::FrontFaceCentre(*scene->Cubes[2]), f.Size),
+         [](glm::vec3 c) { return c.g > c.r + 0.2f && c.g > c.b + 0.1f; }, "green"},
+        {"blue cube", ToPixel(cam, fixture::FrontFaceCentre(*scene->Cubes[4]), f.Size),
+         [](glm::vec3 c) { return c.b > c.r + 0.2f; }, "blue"},
+        {"white ball", ToPixel(cam, scene->Ball->GetTransform().Position(), f.Size),
+         [](glm::vec3 c) { return glm::min(c.r, glm::min(c.g, c.b)) > 0.6f; }, "near white"},
     };
     for (const Check& c : checks) {
         const glm::vec3 got = f.Around(c.Pixel);
-        EXPECT_TRUE(c.Ok(got)) << c.What << " at (" << c.Pixel.x << ", " << c.Pixel.y << ") is " << Hex(got) << ", expected " << c.Expect;
+        EXPECT_TRUE(c.Ok(got)) << c.What << " at (" << c.Pixel.x << ", " << c.Pixel.y << ") is " << Hex(got)
+                               << ", expected " << c.Expect;
     }
 
     // The sun is warm and the sky light cool: the ball's side towards the sun is warmer than its

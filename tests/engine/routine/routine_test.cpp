@@ -1,5 +1,7 @@
 // Routines: when each wait ends, the order routines resume in, and every way a routine stops. A
 // stopped routine's locals are destroyed (the guard counts live ones), so nothing it holds leaks.
+#include "engine/routine/routine.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,7 +11,6 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
-#include "engine/routine/routine.h"
 
 namespace {
 using engine::NextFrame;
@@ -215,7 +216,10 @@ TEST_F(RoutineTest, StopRoutineByNameStopsOnlyThatOne) {
 TEST_F(RoutineTest, DeactivationAndDestructionStopTheOwnersRoutines) {
     auto& sleeper = Owner("Sleeper");
     auto& doomed = Owner("Doomed");
-    auto& child = engine::Runtime::Get().ActiveScene().CreateObject("Child", &doomed.GetTransform()).AddComponent<engine::Behaviour>();
+    auto& child = engine::Runtime::Get()
+                      .ActiveScene()
+                      .CreateObject("Child", &doomed.GetTransform())
+                      .AddComponent<engine::Behaviour>();
     sleeper.StartRoutine(Ticker("s"));
     doomed.StartRoutine(Ticker("d"));
     child.StartRoutine(Ticker("c"));

@@ -1,10 +1,11 @@
+#include "engine/rx/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/time.h"
-#include "engine/rx/dispatch.h"
 
 using namespace engine;
 

@@ -1,3 +1,5 @@
+#include "engine/rx/one_shot.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
-#include "engine/rx/one_shot.h"
 
 using namespace engine;
 
@@ -44,11 +45,42 @@ TEST(OneShot, DeliversAtMostOnceInEveryOrderOfEvents) {
     };
     const Case cases[] = {
         {"value then complete", [](Deferred& d, Subscription&) { d.Pending[0].Value(7); }, {"v:7", "c"}, 1},
-        {"second value ignored", [](Deferred& d, Subscription&) { d.Pending[0].Value(1); d.Pending[0].Value(2); }, {"v:1", "c"}, 1},
-        {"error ends it", [](Deferred& d, Subscription&) { d.Pending[0].Error("boom"); d.Pending[0].Value(3); }, {"e:boom"}, 1},
-        {"complete without value", [](Deferred& d, Subscription&) { d.Pending[0].Complete(); d.Pending[0].Value(3); }, {"c"}, 1},
-        {"dispose before value", [](Deferred& d, Subscription& s) { s.Dispose(); d.Pending[0].Value(4); }, {}, 1},
-        {"dispose twice and after the end", [](Deferred& d, Subscription& s) { d.Pending[0].Value(5); s.Dispose(); s.Dispose(); }, {"v:5", "c"}, 1},
+        {"second value ignored",
+         [](Deferred& d, Subscription&) {
+             d.Pending[0].Value(1);
+             d.Pending[0].Value(2);
+         },
+         {"v:1", "c"},
+         1},
+        {"error ends it",
+         [](Deferred& d, Subscription&) {
+             d.Pending[0].Error("boom");
+             d.Pending[0].Value(3);
+         },
+         {"e:boom"},
+         1},
+        {"complete without value",
+         [](Deferred& d, Subscription&) {
+             d.Pending[0].Complete();
+             d.Pending[0].Value(3);
+         },
+         {"c"},
+         1},
+        {"dispose before value",
+         [](Deferred& d, Subscription& s) {
+             s.Dispose();
+             d.Pending[0].Value(4);
+         },
+         {},
+         1},
+        {"dispose twice and after the end",
+         [](Deferred& d, Subscription& s) {
+             d.Pending[0].Value(5);
+             s.Dispose();
+             s.Dispose();
+         },
+         {"v:5", "c"},
+         1},
         {"producer drops its emitter", [](Deferred& d, Subscription&) { d.Pending.clear(); }, {}, 1},
     };
     for (const Case& c : cases) {
@@ -127,12 +159,14 @@ TEST(OneShot, SelectMapsTheValueAndForwardsDisposal) {
     Deferred producer;
     std::vector<std::string> seen;
     auto mapped = producer.Make().Select([](const int& v) { return v > 0; });
-    mapped.Subscribe([&](const bool& b) { seen.push_back(b ? "yes" : "no"); }, nullptr, [&] { seen.push_back("done"); });
+    mapped.Subscribe([&](const bool& b) { seen.push_back(b ? "yes" : "no"); }, nullptr,
+                     [&] { seen.push_back("done"); });
     producer.Pending[0].Value(3);
     EXPECT_EQ(seen, (std::vector<std::string>{"yes", "done"}));
 
     Deferred second;
-    Subscription sub = second.Make().Select([](const int& v) { return v * 2; }).Subscribe([&](const int&) { seen.push_back("late"); });
+    Subscription sub =
+        second.Make().Select([](const int& v) { return v * 2; }).Subscribe([&](const int&) { seen.push_back("late"); });
     sub.Dispose();
     EXPECT_EQ(second.Cleanups, 1);
     second.Pending[0].Value(1);

@@ -1,5 +1,7 @@
 // The settings store: values survive reopening and a killed process, any text is a key, and a
 // damaged file is set aside rather than crashing the game or being silently overwritten.
+#include "engine/store/key_value_store.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/store/key_value_store.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -28,9 +29,7 @@ std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -58,14 +57,23 @@ protected:
 };
 
 TEST_F(StoreTest, ValuesRoundTripThroughReopening) {
-    struct IntCase { std::string Key; int Value; };
-    struct StringCase { std::string Key; std::string Value; };
+    struct IntCase {
+        std::string Key;
+        int Value;
+    };
+    struct StringCase {
+        std::string Key;
+        std::string Value;
+    };
     const std::vector<IntCase> ints = {
         {"Money", 0}, {"CurrentLevel", 41}, {"Negative", -1}, {"Min", INT_MIN}, {"Max", INT_MAX}, {"", 7},
     };
     const std::vector<StringCase> strings = {
-        {"Players", "0;3;5;"}, {"Empty", ""}, {"Unicode", "caf\xC3\xA9 \xF0\x9F\x8E\xB2"},
-        {"WithNul", std::string("a\0b", 3)}, {std::string("key\0nul", 7), "v"},
+        {"Players", "0;3;5;"},
+        {"Empty", ""},
+        {"Unicode", "caf\xC3\xA9 \xF0\x9F\x8E\xB2"},
+        {"WithNul", std::string("a\0b", 3)},
+        {std::string("key\0nul", 7), "v"},
     };
     {
         KeyValueStore s;
@@ -119,7 +127,8 @@ TEST_F(StoreTest, IntegersTooWideForTheGameReadAsTheDefault) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(_file.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "INSERT INTO settings VALUES('Wide', 4294967296), ('Low', -2147483649), ('Real', 2.5)",
-                           nullptr, nullptr, nullptr), SQLITE_OK);
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     KeyValueStore s;
     ASSERT_TRUE(s.Open(_file));
@@ -131,8 +140,21 @@ TEST_F(StoreTest, IntegersTooWideForTheGameReadAsTheDefault) {
 
 TEST_F(StoreTest, KeysAndValuesThatLookLikeSqlAreStoredVerbatim) {
     const std::vector<std::string> texts = {
-        "'", "''", "\"", "'; DROP TABLE settings; --", "Robert'); DELETE FROM settings; --",
-        "%", "_", "*", "?1", ":key", "@v", "$x", "\\", "value' OR '1'='1", "NULL",
+        "'",
+        "''",
+        "\"",
+        "'; DROP TABLE settings; --",
+        "Robert'); DELETE FROM settings; --",
+        "%",
+        "_",
+        "*",
+        "?1",
+        ":key",
+        "@v",
+        "$x",
+        "\\",
+        "value' OR '1'='1",
+        "NULL",
     };
     KeyValueStore s;
     ASSERT_TRUE(s.Open(_file));
@@ -167,7 +189,10 @@ TEST_F(StoreTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {
     good = ReadFile(_file);
     ASSERT_GT(good.size(), 40000u);
 
-    struct Case { const char* Name; std::string Bytes; };
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
     const std::vector<Case> cases = {
         {"garbage", "this is not a database at all, just text the player's file manager wrote\n"},
         {"random bytes", std::string(5000, '\xA7')},
@@ -203,7 +228,8 @@ TEST_F(StoreTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {
 TEST_F(StoreTest, AnotherProgramsDatabaseIsSetAsideToo) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(_file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE settings(name TEXT, other INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE settings(name TEXT, other INTEGER)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     KeyValueStore s;
     EXPECT_TRUE(s.Open(_file));

@@ -8,7 +8,7 @@ TEST_F(UiTest, LayoutKeepsTheReferenceOnEveryScreenShape) {
     struct Case {
         const char* Name;
         glm::ivec2 Screen;
-        glm::vec4 Insets;    // safe area, screen pixels
+        glm::vec4 Insets;  // safe area, screen pixels
         float Scale;
         glm::vec2 Canvas;
         glm::vec2 BottomButtonMin;  // a 600x200 button pinned 100 above the bottom centre
@@ -75,10 +75,10 @@ TEST_F(UiTest, SliderEventsFollowValueChangesOnly) {
 
     // Dragging: the pointer's x along the slider picks the value.
     seen.clear();
-    Pointer("down", {40 + 500, 540});      // the middle
-    Pointer("move", {40 + 1000, 540});     // the right end
-    Pointer("move", {2000, 540});          // beyond it: stays at the end, no event
-    Pointer("move", {40, 540});            // the left end
+    Pointer("down", {40 + 500, 540});   // the middle
+    Pointer("move", {40 + 1000, 540});  // the right end
+    Pointer("move", {2000, 540});       // beyond it: stays at the end, no event
+    Pointer("move", {40, 540});         // the left end
     Pointer("up", {40, 540});
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_NEAR(seen[0], 15.5f, 1e-4f);
@@ -126,12 +126,16 @@ TEST_F(UiTest, InputFieldTakesTypedTextAndSubmits) {
     EXPECT_TRUE(field.IsFocused());
     EXPECT_EQ(EventSystem::Focused(), &field);
 
-    struct Step { const char* Typed; Key K; const char* Text; };
+    struct Step {
+        const char* Typed;
+        Key K;
+        const char* Text;
+    };
     const Step steps[] = {
         {".5", Key::Unknown, "12.5"},
-        {"x.,-7", Key::Unknown, "12.57"},       // letters, a second separator and a late minus are refused
+        {"x.,-7", Key::Unknown, "12.57"},  // letters, a second separator and a late minus are refused
         {"", Key::Backspace, "12.5"},
-        {"0000", Key::Unknown, "12.500"},       // the limit of six characters
+        {"0000", Key::Unknown, "12.500"},  // the limit of six characters
     };
     for (const Step& s : steps) {
         type(s.Typed, s.K);

@@ -1,8 +1,8 @@
+#include "engine/ui/rich_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "engine/ui/rich_text.h"
 
 using namespace engine;
 
@@ -21,7 +21,8 @@ std::string Describe(std::string_view src, const std::vector<RichRun>& runs) {
         if (r.HasColor) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<int>(std::lround(r.Color.r * 255)),
-                          static_cast<int>(std::lround(r.Color.g * 255)), static_cast<int>(std::lround(r.Color.b * 255)));
+                          static_cast<int>(std::lround(r.Color.g * 255)),
+                          static_cast<int>(std::lround(r.Color.b * 255)));
             out += buf;
             if (r.Color.a < 1) out += "~";
         }
@@ -79,11 +80,13 @@ TEST(RichText, DecodesUtf8AndSurvivesBrokenBytes) {
     };
     const Case cases[] = {
         {"aé€😀", {'a', 0xE9, 0x20AC, 0x1F600}},
-        {"\xC3", {0xFFFD}},              // cut short
-        {"\xE2\x82", {0xFFFD, 0xFFFD}},  // cut short, each byte on its own
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},  // overlong
+        {"\xC3", {0xFFFD}},                          // cut short
+        {"\xE2\x82", {0xFFFD, 0xFFFD}},              // cut short, each byte on its own
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},              // overlong
         {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // a surrogate
-        {"\xFF" "a", {0xFFFD, 'a'}},
+        {"\xFF"
+         "a",
+         {0xFFFD, 'a'}},
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> got;

@@ -118,7 +118,10 @@ TEST_F(UiTest, PointerOverControlAnswersForMouseAndFirstTouch) {
     SceneObject& canvas = MakeCanvas();
     Box("Panel", canvas, {0, 0}, {1080, 400}).AddComponent<UiImage>();
     Box("Label", canvas, {0, 1000}, {1080, 100}).AddComponent<Text>().Content = "labels let touches through";
-    struct Case { glm::vec2 At; bool Over; };
+    struct Case {
+        glm::vec2 At;
+        bool Over;
+    };
     for (Case c : {Case{{500, 200}, true}, Case{{500, 1050}, false}, Case{{500, 1500}, false}}) {
         Pointer("hover", c.At);
         EXPECT_EQ(Input::IsPointerOverControl(), c.Over) << c.At.y;

@@ -57,7 +57,8 @@ TEST_F(UiTest, FixtureScreenDrawsThroughTheRenderer) {
         o.AddComponent<RectLayout>().Stretch(inset);
         return o;
     };
-    auto placed = [&](const char* name, SceneObject& parent, glm::vec2 anchor, glm::vec2 size, glm::vec2 offset) -> SceneObject& {
+    auto placed = [&](const char* name, SceneObject& parent, glm::vec2 anchor, glm::vec2 size,
+                      glm::vec2 offset) -> SceneObject& {
         SceneObject& o = Obj(name, &parent);
         o.AddComponent<RectLayout>().Place(anchor, size, offset, {0.5f, 0.5f});
         return o;
@@ -109,10 +110,12 @@ TEST_F(UiTest, FixtureScreenDrawsThroughTheRenderer) {
     Button& button = buttonObj.AddComponent<Button>();
     int clicks = 0;
     button.OnClick.AddListener([&] { ++clicks; });
-    label(stretch("Label", buttonObj), "COLLECT <sprite=0>2500", 66, {1, 1, 1, 1}, 6).OutlineColor = {0.08f, 0.32f, 0.12f, 1};
+    label(stretch("Label", buttonObj), "COLLECT <sprite=0>2500", 66, {1, 1, 1, 1}, 6).OutlineColor = {0.08f, 0.32f,
+                                                                                                      0.12f, 1};
 
     // The slider row.
-    label(placed("VolumeLabel", panel, {0.5f, 0}, {760, 70}, {0, 640}), "Music volume", 52, ink, 0).Horizontal = HAlign::Left;
+    label(placed("VolumeLabel", panel, {0.5f, 0}, {760, 70}, {0, 640}), "Music volume", 52, ink, 0).Horizontal =
+        HAlign::Left;
     SceneObject& sliderObj = placed("Volume", panel, {0.5f, 0}, {740, 56}, {0, 730});
     UiImage& track = sliderObj.AddComponent<UiImage>();
     track.Color = {0.80f, 0.84f, 0.93f, 1};
@@ -136,7 +139,8 @@ TEST_F(UiTest, FixtureScreenDrawsThroughTheRenderer) {
     slider.SetValue(0.68f);
 
     // The input field, focused with a caret after the typed name.
-    label(placed("NameLabel", panel, {0.5f, 0}, {760, 70}, {0, 850}), "Your name", 52, ink, 0).Horizontal = HAlign::Left;
+    label(placed("NameLabel", panel, {0.5f, 0}, {760, 70}, {0, 850}), "Your name", 52, ink, 0).Horizontal =
+        HAlign::Left;
     SceneObject& fieldObj = placed("Name", panel, {0.5f, 0}, {760, 120}, {0, 950});
     UiImage& fieldImage = fieldObj.AddComponent<UiImage>();
     fieldImage.CornerRadius = 30;
@@ -151,10 +155,12 @@ TEST_F(UiTest, FixtureScreenDrawsThroughTheRenderer) {
     field.Placeholder = &hint;
     field.SetText("Spinner_42");
 
-    label(placed("Hint", canvas, {0.5f, 1}, {1000, 80}, {0, -120}), "Tap <color=#ffe14d>COLLECT</color> to go on", 54, {1, 1, 1, 1}, 5);
+    label(placed("Hint", canvas, {0.5f, 1}, {1000, 80}, {0, -120}), "Tap <color=#ffe14d>COLLECT</color> to go on", 54,
+          {1, 1, 1, 1}, 5);
 
     // A real tap focuses the field, so the caret shows.
-    const glm::vec2 fieldCentre = glm::vec2(render->DrawableSize()) * glm::vec2(0.5f, (40 + 960 - 590 + 950 + 0.0f) / 1920);
+    const glm::vec2 fieldCentre =
+        glm::vec2(render->DrawableSize()) * glm::vec2(0.5f, (40 + 960 - 590 + 950 + 0.0f) / 1920);
     Pointer("tap", fieldCentre);
     Frame(0.016f);
     ASSERT_TRUE(field.IsFocused());

@@ -1,8 +1,9 @@
+#include "engine/ui/text_mesh.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/render/components.h"
 #include "engine/render/material.h"
-#include "engine/ui/text_mesh.h"
 #include "ui_fixture.h"
 
 using namespace engine;

@@ -41,7 +41,8 @@ protected:
         r.Place({0, 0}, size, topLeft, {0, 0});
         return o;
     }
-    engine::Button& MakeButton(const char* name, engine::SceneObject& parent, glm::vec2 topLeft, glm::vec2 size, int* clicks) {
+    engine::Button& MakeButton(const char* name, engine::SceneObject& parent, glm::vec2 topLeft, glm::vec2 size,
+                               int* clicks) {
         auto& o = Box(name, parent, topLeft, size);
         o.AddComponent<engine::UiImage>();
         auto& b = o.AddComponent<engine::Button>();

@@ -1,9 +1,10 @@
 // The obstacle scan over a small physics world built in code: walls, cubes, coins and gates ahead
 // and at the sides, what the rays cannot see, and what a frame outside the run leaves alone.
+#include "game/contact/obstacle_scan.h"
+
 #include <memory>
 
 #include "engine/physics/physics_module.h"
-#include "game/contact/obstacle_scan.h"
 #include "game/core/core_fixture.h"
 
 namespace contact_test {
@@ -55,9 +56,15 @@ protected:
         o.Layer = t.What == Kind::OtherLayer ? kOther : kTrack;
         engine::SceneObject* collider = &o;
         switch (t.What) {
-            case Kind::Cube: o.AddComponent<game::Collectable>().CreateEntity(); break;
-            case Kind::Coin: o.AddComponent<game::Coin>().CreateEntity(); break;
-            case Kind::Gate: o.AddComponent<game::Multiplier>().CreateEntity(); break;
+            case Kind::Cube:
+                o.AddComponent<game::Collectable>().CreateEntity();
+                break;
+            case Kind::Coin:
+                o.AddComponent<game::Coin>().CreateEntity();
+                break;
+            case Kind::Gate:
+                o.AddComponent<game::Multiplier>().CreateEntity();
+                break;
             case Kind::CollectedCoin: {
                 auto& coin = o.AddComponent<game::Coin>();
                 coin.CreateEntity();
@@ -71,7 +78,8 @@ protected:
                 collider->AddComponent<game::Coin>().CreateEntity();
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         auto& box = collider->AddComponent<engine::BoxCollider>();
         box.Size = t.Size;
@@ -111,12 +119,21 @@ TEST_F(ObstacleScanTest, WhatTheRaysMeetDecidesLossSteeringAndPickups) {
         {"a wall only at the left", {{Kind::Wall, kLeft, kWallAlong}}, 3, false, false, 0},
         {"a coin at the right", {{Kind::Coin, kRight, kSmall}}, 3, false, true, 1},
         {"a wall at the right and a coin at the left",
-         {{Kind::Wall, kRight, kWallAlong}, {Kind::Coin, kLeft, kSmall}}, 3, false, false, 1},
+         {{Kind::Wall, kRight, kWallAlong}, {Kind::Coin, kLeft, kSmall}},
+         3,
+         false,
+         false,
+         1},
         {"a trigger ahead", {{Kind::Trigger, kAhead, kWallAcross}}, 3, false, true, 0},
         {"a wall outside the mask", {{Kind::OtherLayer, kAhead, kWallAcross}}, 3, false, true, 0},
         {"one ray per row still sees a wall ahead", {{Kind::Wall, kAhead, kWallAcross}}, 1, true, true, 0},
         {"no rays configured still sees a wall ahead", {{Kind::Wall, kAhead, kWallAcross}}, 0, true, true, 0},
-        {"a wide grid reaches a wall beside the centre", {{Kind::Wall, {0.4f, 3.9f, 1.5f}, {0.2f, 0.2f, 1}}}, 5, true, true, 0},
+        {"a wide grid reaches a wall beside the centre",
+         {{Kind::Wall, {0.4f, 3.9f, 1.5f}, {0.2f, 0.2f, 1}}},
+         5,
+         true,
+         true,
+         0},
         {"two rays per row", {{Kind::Wall, kRight, kWallAlong}}, 2, false, false, 0},
     };
     for (const Case& c : cases) {
@@ -163,7 +180,8 @@ TEST_F(ObstacleScanTest, EachFrameOfTheRunAsksAgain) {
 TEST_F(ObstacleScanTest, TheGridTurnsWithTheCharacter) {
     // At the bottom of the cylinder (angle -90) the character's up is -Y and its right -X: a wall
     // at world +X is at its left, and one below it is ahead of nothing.
-    engine::Transform& body = gameData.Player ? gameData.Player->GetTransform() : _hero.Get<game::PlayerRef>().view->GetTransform();
+    engine::Transform& body =
+        gameData.Player ? gameData.Player->GetTransform() : _hero.Get<game::PlayerRef>().view->GetTransform();
     body.SetPositionAndRotation({0, -3, 0}, glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 0, 1)));
     body.GetChild(0)->SetPosition({0, -3, 0});
     Place({Kind::Wall, {1.5f, -3.5f, 0}, kWallAlong});

@@ -1,3 +1,5 @@
+#include "game/core/configuration.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine/core/random.h"
-#include "game/core/configuration.h"
 #include "game/core/records.h"
 
 namespace game {
@@ -66,12 +67,34 @@ TEST(Configuration, NewAssetHoldsTheDesignerDefaultsAndNothingElse) {
         {"TestStartCube", -1},
     };
     // Every other field is a template, an asset reference or a list, and starts empty.
-    const std::vector<const char*> empty{
-        "UI", "AnalyticsTemplate", "LoadingScreen", "CubeTemplate", "Preview", "Tutorial", "FinalPlane", "Players",
-        "ColorSchemes", "Levels", "CubeTrail", "CollectCoinEffect", "CollectMultiplierEffect", "SplashEffect",
-        "TntExplosionEffect", "BulletAutoDestroy", "BulletHit1", "BulletHit2", "FinalCubeEffect", "FinalCubeTemplate",
-        "CollectGem", "CollectCube", "CameraSettings", "Bullet", "DamageBalance", "RateOfFireBalance", "FinalAward",
-        "CameraStaff"};
+    const std::vector<const char*> empty{"UI",
+                                         "AnalyticsTemplate",
+                                         "LoadingScreen",
+                                         "CubeTemplate",
+                                         "Preview",
+                                         "Tutorial",
+                                         "FinalPlane",
+                                         "Players",
+                                         "ColorSchemes",
+                                         "Levels",
+                                         "CubeTrail",
+                                         "CollectCoinEffect",
+                                         "CollectMultiplierEffect",
+                                         "SplashEffect",
+                                         "TntExplosionEffect",
+                                         "BulletAutoDestroy",
+                                         "BulletHit1",
+                                         "BulletHit2",
+                                         "FinalCubeEffect",
+                                         "FinalCubeTemplate",
+                                         "CollectGem",
+                                         "CollectCube",
+                                         "CameraSettings",
+                                         "Bullet",
+                                         "DamageBalance",
+                                         "RateOfFireBalance",
+                                         "FinalAward",
+                                         "CameraStaff"};
     std::set<std::string> expectedKeys;
     for (const auto& [name, value] : values) {
         expectedKeys.insert(name);
@@ -99,7 +122,9 @@ TEST(Configuration, AssetFileSetsFieldsAndRefusesWhatAFrameCouldNotIndex) {
     };
     const std::vector<Case> cases{
         {"valid", {{"Levels", {"Level1"}}, {"Speed", 8}, {"ForwardRaysAmount", 4}}, {}},
-        {"no levels", {{"Levels", nlohmann::json::array()}}, {"test.json: /Levels: needs at least one level scene name"}},
+        {"no levels",
+         {{"Levels", nlohmann::json::array()}},
+         {"test.json: /Levels: needs at least one level scene name"}},
         {"levels missing", nlohmann::json::object(), {"test.json: /Levels: needs at least one level scene name"}},
         {"one forward ray",
          {{"Levels", {"Level1"}}, {"ForwardRaysAmount", 1}},
@@ -154,7 +179,9 @@ TEST(Records, EnumerationsReadByNameAndRefuseUnknownNames) {
     EXPECT_FLOAT_EQ(zone.Award, 0.5f);
 
     TweenParameters tween;
-    EXPECT_TRUE(Load(tween, {{"Value", 0.2}, {"Duration", 0.3}, {"Delay", 0.1},
+    EXPECT_TRUE(Load(tween, {{"Value", 0.2},
+                             {"Duration", 0.3},
+                             {"Delay", 0.1},
                              {"Curve", {{"Keys", {{{"Time", 0}, {"Value", 0}}, {{"Time", 1}, {"Value", 1}}}}}}})
                     .Errors.empty());
     EXPECT_FLOAT_EQ(tween.Curve.Evaluate(1.0f), 1.0f);

@@ -5,11 +5,10 @@
 // group made of the systems under test.
 #include <gtest/gtest.h>
 
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "ecs/systems.h"
 #include "ecs/world.h"
@@ -22,8 +21,8 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_module.h"
-#include "engine/ui/controls.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/controls.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
@@ -102,7 +101,8 @@ protected:
         win.NormalRoot = &Object("Normal", {}, &win.GetTransform());
         win.DoubleCoinsRoot = &Object("Double", {}, &win.GetTransform());
         win.CoinLabel = &Object("Coins", {}, &win.NormalRoot->GetTransform()).AddComponent<engine::Text>();
-        win.DoubleCoinLabel = &Object("DoubleCoins", {}, &win.DoubleCoinsRoot->GetTransform()).AddComponent<engine::Text>();
+        win.DoubleCoinLabel =
+            &Object("DoubleCoins", {}, &win.DoubleCoinsRoot->GetTransform()).AddComponent<engine::Text>();
 
         configuration.Players = {&character};
     }

@@ -18,9 +18,8 @@ TEST(LevelClamp, StoredLevelMapsIntoTheLevelList) {
         int index;
     };
     const Case cases[] = {
-        {0, 3, 0},       {1, 3, 1},        {2, 3, 2},       {3, 3, 2},  // past the end: the last, no wrap
-        {1000, 3, 2},    {INT_MAX, 3, 2},  {-1, 3, 0},      {INT_MIN, 3, 0},
-        {0, 1, 0},       {5, 1, 0},
+        {0, 3, 0},    {1, 3, 1},       {2, 3, 2},  {3, 3, 2},  // past the end: the last, no wrap
+        {1000, 3, 2}, {INT_MAX, 3, 2}, {-1, 3, 0}, {INT_MIN, 3, 0}, {0, 1, 0}, {5, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Helper::ClampLevel(c.stored, c.count), c.index) << c.stored << " of " << c.count;
@@ -34,8 +33,8 @@ TEST_F(LevelLoading, BootLoadsTheSceneOfTheStoredLevel) {
         const char* scene;
     };
     const Case cases[] = {
-        {std::nullopt, "LevelA"}, {0, "LevelA"}, {1, "LevelB"},  {2, "LevelC"},
-        {3, "LevelC"},            {99, "LevelC"}, {-1, "LevelA"}, {INT_MIN, "LevelA"},
+        {std::nullopt, "LevelA"}, {0, "LevelA"},  {1, "LevelB"},       {2, "LevelC"}, {3, "LevelC"},
+        {99, "LevelC"},           {-1, "LevelA"}, {INT_MIN, "LevelA"},
     };
     for (const Case& c : cases) {
         TearDown();

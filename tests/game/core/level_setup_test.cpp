@@ -1,10 +1,11 @@
 // Level set-up and the character's spawn: what the first run of the group leaves behind, which
 // character and colour scheme are picked, the tutorial, the sound, and characters swapped in a frame.
+#include "game/core/level_setup.h"
+
 #include <cmath>
 
 #include "core_fixture.h"
 #include "engine/render/image.h"
-#include "game/core/level_setup.h"
 #include "game/core/state.h"
 #include "game/finale/final_plane.h"
 #include "game/services/progress.h"
@@ -27,7 +28,8 @@ protected:
         auto& staff = rig.AddComponent<game::CameraStaff>();
         staff.CameraTransform = &rig.GetTransform();
         staff.Camera = &rig.AddComponent<engine::Camera>();
-        staff.FinalCameras = {&_rig.Storage->CreateObject("FinishCam", &rig.GetTransform()).AddComponent<engine::VirtualCamera>()};
+        staff.FinalCameras = {
+            &_rig.Storage->CreateObject("FinishCam", &rig.GetTransform()).AddComponent<engine::VirtualCamera>()};
         configuration.CameraStaff = &_rig;
 
         _tutorial.Root->AddComponent<game::TutorialView>().Camera = &_tutorial.Root->AddComponent<engine::Camera>();

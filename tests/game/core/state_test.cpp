@@ -1,9 +1,10 @@
 // The state machine: what entering each state does, who asks for which state and when the request is
 // applied, the first tap, the win screen's groups and labels, and requests that must not stop a frame.
+#include "game/core/state.h"
+
 #include <climits>
 
 #include "core_fixture.h"
-#include "game/core/state.h"
 #include "game/services/progress.h"
 
 namespace core_test {
@@ -43,11 +44,11 @@ protected:
 TEST_F(StateTest, EnteringEachStateDoesWhatTheStateMeans) {
     struct Case {
         States State;
-        bool Menu, Run, Win, Lose;      // screens shown afterwards (all start shown but the run screen)
+        bool Menu, Run, Win, Lose;  // screens shown afterwards (all start shown but the run screen)
         bool Moving, Controllable, Shooting;
-        int Start, Fail, Won;           // analytics level events
-        const char* Animation;          // calls on the driver, "" for none
-        int Money, Level;               // stored afterwards (10 coins and level 4 before; 7 coins in the run)
+        int Start, Fail, Won;   // analytics level events
+        const char* Animation;  // calls on the driver, "" for none
+        int Money, Level;       // stored afterwards (10 coins and level 4 before; 7 coins in the run)
         bool TrailShown;
         int FinalAwardEvents;
     };
@@ -191,12 +192,12 @@ TEST_F(StateTest, OnlyANewPressOutsideTheControlsStartsTheRun) {
 TEST_F(StateTest, TheWinScreenOffersDoubleCoinsEveryThirdLevel) {
     struct Case {
         int Level;
-        int Money;       // coins of the run
-        int Stored;      // balance before the win
+        int Money;   // coins of the run
+        int Stored;  // balance before the win
         bool Double;
         const char* DoubleLabel;
         const char* CoinLabel;
-        int Balance;     // stored at once
+        int Balance;  // stored at once
     };
     const Case cases[] = {
         {0, 7, 0, true, "<sprite=0>14", "<sprite=0>7", 7},

@@ -89,12 +89,8 @@ TEST_F(TrackObjectsTest, CylinderCoordinatesComeFromTheWorldPosition) {
         game::Polar Expected;
     };
     const Case cases[] = {
-        {{0, -3, 10}, {-90, 3, 10}},
-        {{-3, 0, 0}, {180, 3, 0}},
-        {{0, 3, -4}, {90, 3, -4}},
-        {{4, 0, 2}, {0, 4, 2}},
-        {{3, 4, 1}, {53.130102f, 5, 1}},
-        {{0, 0, 7}, {0, 0, 7}},  // on the axis
+        {{0, -3, 10}, {-90, 3, 10}}, {{-3, 0, 0}, {180, 3, 0}},       {{0, 3, -4}, {90, 3, -4}},
+        {{4, 0, 2}, {0, 4, 2}},      {{3, 4, 1}, {53.130102f, 5, 1}}, {{0, 0, 7}, {0, 0, 7}},  // on the axis
     };
     std::vector<game::Collectable*> cubes;
     std::vector<game::Coin*> coins;
@@ -105,7 +101,8 @@ TEST_F(TrackObjectsTest, CylinderCoordinatesComeFromTheWorldPosition) {
     EngineFrames(2);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        for (game::CylinderObject* o : {static_cast<game::CylinderObject*>(cubes[i]), static_cast<game::CylinderObject*>(coins[i])}) {
+        for (game::CylinderObject* o :
+             {static_cast<game::CylinderObject*>(cubes[i]), static_cast<game::CylinderObject*>(coins[i])}) {
             const game::Polar p = o->Entity.Get<game::Polar>();
             EXPECT_NEAR(p.Angle, cases[i].Expected.Angle, 1e-3f);
             EXPECT_NEAR(p.Radius, cases[i].Expected.Radius, 1e-5f);

@@ -1,17 +1,16 @@
 // The camera rig: the surface-relative target, easing at constant speed, turning the angle vector,
 // and the angles the camera reports.
+#include "game/motion/camera_rig.h"
+
 #include <cmath>
 #include <fstream>
+#include <glm/geometric.hpp>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include <glm/geometric.hpp>
-
 #include "engine/core/runtime.h"
 #include "game/core/cylinder_object.h"
-#include "game/motion/camera_rig.h"
 #include "game/motion/polar.h"
 #include "motion_fixture.h"
 
@@ -178,7 +177,8 @@ TEST_F(CameraRigTest, EasesToTheSurfaceRelativeTargetAtConstantSpeed) {
 
 TEST_F(CameraRigTest, SettledCameraStaysStillWhateverWayThePresetWritesItsAngles) {
     Build<game::CameraFixSystem>();
-    for (const glm::vec3 angles : {glm::vec3(-10, 0, 0), glm::vec3(0, 0, 0), glm::vec3(350, 0, 0), glm::vec3(15, -5, 0)}) {
+    for (const glm::vec3 angles :
+         {glm::vec3(-10, 0, 0), glm::vec3(0, 0, 0), glm::vec3(350, 0, 0), glm::vec3(15, -5, 0)}) {
         settings.Presets = {{{0, 4, -6}, angles}};
         Spawn(settings.Presets.front());
         // Already where the preset wants it: two units lower, as the character stands two above the surface.
@@ -193,7 +193,8 @@ TEST_F(CameraRigTest, SettledCameraStaysStillWhateverWayThePresetWritesItsAngles
 
 TEST_F(CameraRigTest, OutsidePlayingTheCameraKeepsItsPose) {
     Build<game::CameraFixSystem>();
-    for (game::States state : {game::States::BeforeStart, game::States::FinalAnimation, game::States::Win, game::States::Lose}) {
+    for (game::States state :
+         {game::States::BeforeStart, game::States::FinalAnimation, game::States::Win, game::States::Lose}) {
         gameData.State = state;
         Seconds(1);
         ExpectNear(camera->LocalPosition(), {0, 4, -6}, 0, game::NameOf(state));

@@ -1,12 +1,13 @@
 // Ground probes: where the rays start and end, standing, overhangs, sinking, lifts, pickups and the
 // object's own collider, in a small physics world built in code.
+#include "game/motion/ground_probe.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_module.h"
 #include "game/core/cylinder_object.h"
-#include "game/motion/ground_probe.h"
 #include "game/motion/polar.h"
 #include "motion_fixture.h"
 
@@ -182,8 +183,9 @@ TEST_F(ProbeWorld, CharactersProbeCollectsPickupsInsteadOfStandingOnThem) {
         ecs::Entity character = Probed(std::string(c.name) + " character", {90, 3, z}, true);
         engine::BoxCollider& box = Box(c.name, {c.width == 2 ? 0.f : 0.3f, 3.8f, z}, {c.width, 0.2f, 2});
         engine::SceneObject& o = box.GetSceneObject();
-        game::CylinderObject* pickup = c.multiplier ? static_cast<game::CylinderObject*>(&o.AddComponent<game::Multiplier>())
-                                                    : &o.AddComponent<game::Coin>();
+        game::CylinderObject* pickup = c.multiplier
+                                           ? static_cast<game::CylinderObject*>(&o.AddComponent<game::Multiplier>())
+                                           : &o.AddComponent<game::Coin>();
         pickup->Entity = world.NewEntity();
         pickup->Entity.Get<game::Polar>() = {90, 3.8f, z};
 

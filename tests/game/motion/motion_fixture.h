@@ -3,11 +3,10 @@
 // shared state (world, GameData, Configuration) and a frame group built from the systems under test.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <memory>
+#include <string>
 
 #include "ecs/systems.h"
 #include "ecs/world.h"

@@ -1,10 +1,11 @@
 // Cylinder coordinates: the conversion table, orientation, snapping onto the surface, and the system
 // that writes Polar into transforms.
+#include "game/motion/polar.h"
+
 #include <cmath>
 
 #include "engine/core/type_registry.h"
 #include "game/core/scene_data.h"
-#include "game/motion/polar.h"
 #include "motion_fixture.h"
 
 namespace {
@@ -25,11 +26,11 @@ TEST_F(MotionTest, PolarPlacesPositionAndAxes) {
         glm::vec3 position, up;
     };
     const Case cases[] = {
-        {0, 5, {5, 0, 7}, {1, 0, 0}},        {90, 5, {0, 5, 7}, {0, 1, 0}},
-        {180, 5, {-5, 0, 7}, {-1, 0, 0}},    {-90, 5, {0, -5, 7}, {0, -1, 0}},
-        {270, 5, {0, -5, 7}, {0, -1, 0}},    {-270, 5, {0, 5, 7}, {0, 1, 0}},
-        {450, 5, {0, 5, 7}, {0, 1, 0}},      {45, 2, {std::sqrt(2.f), std::sqrt(2.f), 7}, {0.70710678f, 0.70710678f, 0}},
-        {90, 0, {0, 0, 7}, {0, 1, 0}},       {180, 0, {0, 0, 7}, {-1, 0, 0}},
+        {0, 5, {5, 0, 7}, {1, 0, 0}},     {90, 5, {0, 5, 7}, {0, 1, 0}},
+        {180, 5, {-5, 0, 7}, {-1, 0, 0}}, {-90, 5, {0, -5, 7}, {0, -1, 0}},
+        {270, 5, {0, -5, 7}, {0, -1, 0}}, {-270, 5, {0, 5, 7}, {0, 1, 0}},
+        {450, 5, {0, 5, 7}, {0, 1, 0}},   {45, 2, {std::sqrt(2.f), std::sqrt(2.f), 7}, {0.70710678f, 0.70710678f, 0}},
+        {90, 0, {0, 0, 7}, {0, 1, 0}},    {180, 0, {0, 0, 7}, {-1, 0, 0}},
     };
     engine::Transform& t = Object("Thing").GetTransform();
     for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 // Steering offsets: the dead band and the sensitivity examples.
+#include "game/motion/steering.h"
+
 #include "game/core/balance_asset.h"
 #include "game/core/cylinder_object.h"
-#include "game/motion/steering.h"
 #include "game/ui/screens.h"
 #include "motion_fixture.h"
 
@@ -94,12 +95,12 @@ TEST_F(SteeringTest, DragSteersPastTheDeadBandAndReturnsInsideIt) {
     };
     // Anchored at x 500 on a 1080-pixel screen, sensitivity 180, threshold 10.
     const Case cases[] = {
-        {510, false, 90},                        // exactly the threshold: no turn
-        {511, false, 90 + 11.f / 1080 * 180},    // one pixel more: the whole offset at once
-        {1040, false, 180},                      // half the screen to the right: +90
-        {505, false, 90},                        // back inside the band: the anchored angle
-        {-40, false, 0},                         // half the screen to the left: -90
-        {1040, true, 0},                         // inverted: to the right turns the other way
+        {510, false, 90},                      // exactly the threshold: no turn
+        {511, false, 90 + 11.f / 1080 * 180},  // one pixel more: the whole offset at once
+        {1040, false, 180},                    // half the screen to the right: +90
+        {505, false, 90},                      // back inside the band: the anchored angle
+        {-40, false, 0},                       // half the screen to the left: -90
+        {1040, true, 0},                       // inverted: to the right turns the other way
     };
     for (const Case& c : cases) {
         gameData.InvertControl = c.invert;

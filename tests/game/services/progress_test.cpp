@@ -1,3 +1,5 @@
+#include "game/services/progress.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,7 +9,6 @@
 
 #include "engine/audio/audio_module.h"
 #include "engine/store/key_value_store.h"
-#include "game/services/progress.h"
 
 namespace game {
 namespace {

@@ -1,9 +1,9 @@
+#include "sdk/service_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-
-#include "sdk/service_settings.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "engine/render/render_module.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_module.h"
+#include "fresh_screen_state.h"
 #include "game/game_types.h"
 #include "game/ui/ui.h"
-#include "fresh_screen_state.h"
 
 namespace ui_test {
 

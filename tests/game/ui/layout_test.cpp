@@ -55,11 +55,13 @@ TEST_F(LayoutTest, EveryWiredFieldIsSet) {
     EXPECT_TRUE(under(win.DoubleCoinRewardButton.Get(), win.DoubleCoinsRoot.Get()));
     EXPECT_TRUE(under(win.DoubleCoinLabel.Get(), win.DoubleCoinsRoot.Get()));
     EXPECT_TRUE(under(win.NoThanksButton.Get(), win.DoubleCoinsRoot.Get()));
-    EXPECT_FALSE(under(win.CoinLabel.Get(), win.NormalRoot.Get()) || under(win.CoinLabel.Get(), win.DoubleCoinsRoot.Get()));
+    EXPECT_FALSE(under(win.CoinLabel.Get(), win.NormalRoot.Get()) ||
+                 under(win.CoinLabel.Get(), win.DoubleCoinsRoot.Get()));
 
     // Every screen starts hidden; the state machine shows them.
-    for (game::Screen* s : std::vector<game::Screen*>{Root->GameScreen.Get(), Root->MenuScreen.Get(), Root->WinScreen.Get(),
-                                                      Root->LoseScreen.Get(), Root->SettingsScreen.Get()})
+    for (game::Screen* s :
+         std::vector<game::Screen*>{Root->GameScreen.Get(), Root->MenuScreen.Get(), Root->WinScreen.Get(),
+                                    Root->LoseScreen.Get(), Root->SettingsScreen.Get()})
         EXPECT_FALSE(s->GetSceneObject().ActiveSelf()) << s->GetSceneObject().Name;
 }
 
@@ -83,7 +85,8 @@ TEST_F(LayoutTest, CountersShowTheirIconAndSwitchesTheirPictures) {
     EXPECT_EQ(Icon(Root->MenuScreen->MoneyAmount)->Texture, Icon(Root->WinScreen->CoinLabel)->Texture);
     EXPECT_NE(Icon(Root->GameScreen->KilledCubes)->Texture, Icon(Root->GameScreen->Amount)->Texture);
 
-    for (game::SwitchToggle* toggle : {Root->SettingsScreen->InvertToggle.Get(), Root->SettingsScreen->SoundsToggle.Get()}) {
+    for (game::SwitchToggle* toggle :
+         {Root->SettingsScreen->InvertToggle.Get(), Root->SettingsScreen->SoundsToggle.Get()}) {
         SCOPED_TRACE(toggle->GetSceneObject().Name);
         ASSERT_TRUE(toggle->Icon);
         EXPECT_TRUE(toggle->Active.Valid());

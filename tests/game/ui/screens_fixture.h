@@ -17,13 +17,13 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/ui_module.h"
+#include "fresh_screen_state.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
 #include "game/game_types.h"
 #include "game/services/ads_wrapper.h"
 #include "game/services/progress.h"
 #include "game/ui/ui.h"
-#include "fresh_screen_state.h"
 
 namespace ui_test {
 
@@ -72,8 +72,10 @@ protected:
         engine::SceneObject& o =
             engine::Runtime::Get().ActiveScene().CreateObject(name, parent ? &parent->GetTransform() : nullptr);
         auto& layout = o.AddComponent<engine::RectLayout>();
-        if (size.x > 0) layout.Place({0, 0}, size, topLeft, {0, 0});
-        else layout.Stretch();
+        if (size.x > 0)
+            layout.Place({0, 0}, size, topLeft, {0, 0});
+        else
+            layout.Stretch();
         return o;
     }
     engine::Button& MakeButton(const char* name, engine::SceneObject& parent, glm::vec2 topLeft) {

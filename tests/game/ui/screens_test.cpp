@@ -106,8 +106,15 @@ TEST_F(SwitchToggleTest, ATapFlipsItAndADisabledSwitchIgnoresTaps) {
 class RootTest : public ScreensTest {};
 
 TEST_F(RootTest, ResetHidesTheRunScreensAndKeepsTheOthers) {
-    std::vector<game::Screen*> all = {Lose, Win, Run, Menu, Settings, Root->UnlockScreen.Get(),
-                                      Root->ThreePrizeScreen.Get(), Root->DebugScreen.Get(), Root->SkinScreen.Get(),
+    std::vector<game::Screen*> all = {Lose,
+                                      Win,
+                                      Run,
+                                      Menu,
+                                      Settings,
+                                      Root->UnlockScreen.Get(),
+                                      Root->ThreePrizeScreen.Get(),
+                                      Root->DebugScreen.Get(),
+                                      Root->SkinScreen.Get(),
                                       Root->AdditionalCubeScreen.Get()};
     for (game::Screen* s : all) s->GetSceneObject().SetActive(true);
     Root->ResetState();
@@ -116,10 +123,17 @@ TEST_F(RootTest, ResetHidesTheRunScreensAndKeepsTheOthers) {
         bool Shown;
     };
     const Case cases[] = {
-        {Lose, false}, {Win, false}, {Run, false}, {Menu, false}, {Settings, false},
-        {Root->UnlockScreen.Get(), false}, {Root->ThreePrizeScreen.Get(), false},
+        {Lose, false},
+        {Win, false},
+        {Run, false},
+        {Menu, false},
+        {Settings, false},
+        {Root->UnlockScreen.Get(), false},
+        {Root->ThreePrizeScreen.Get(), false},
         // The tuning, skin and extra-cube screens keep their state across levels.
-        {Root->DebugScreen.Get(), true}, {Root->SkinScreen.Get(), true}, {Root->AdditionalCubeScreen.Get(), true},
+        {Root->DebugScreen.Get(), true},
+        {Root->SkinScreen.Get(), true},
+        {Root->AdditionalCubeScreen.Get(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Screen->GetSceneObject().Name);
@@ -150,7 +164,8 @@ TEST_F(RootTest, OneShotSoundsOnlyWithSoundOn) {
         int Shots;
     };
     const Case cases[] = {
-        {true, true, true, 1}, {false, true, true, 0}, {true, true, false, 0}, {true, false, true, 0}, {true, true, true, 1},
+        {true, true, true, 1},  {false, true, true, 0}, {true, true, false, 0},
+        {true, false, true, 0}, {true, true, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.SoundOn << c.HasSource << c.HasClip);
@@ -240,7 +255,10 @@ TEST_F(StateScreensTest, EachStateShowsItsScreens) {
         {{States::BeforeStart, States::Playing, States::FinalAnimation, States::Win}, false, true, true, false},
         {{States::BeforeStart, States::Playing, States::Lose}, false, true, false, true},
         // Enemy contact during the finale: the lose screen comes on top of the win screen.
-        {{States::BeforeStart, States::Playing, States::FinalAnimation, States::Win, States::Lose}, false, true, true,
+        {{States::BeforeStart, States::Playing, States::FinalAnimation, States::Win, States::Lose},
+         false,
+         true,
+         true,
          true},
     };
     for (const Case& c : cases) {

@@ -46,15 +46,18 @@ TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
         Probe Check;
     };
     const std::vector<Shot> shots = {
-        {"menu", [&] { ui.MenuScreen->Show(true); },
+        {"menu",
+         [&] { ui.MenuScreen->Show(true); },
          {{98, 30}, [](glm::ivec3 c) { return c.b > 200 && c.r < 120; }, "the blue settings button"}},
-        {"run", [&] {
+        {"run",
+         [&] {
              ui.GameScreen->Show(true);
              game::SetCounter(ui.GameScreen->Amount, 35);
              game::SetCounter(ui.GameScreen->KilledCubes, 12);
          },
          {{735, 88}, [](glm::ivec3 c) { return c.b < 220; }, "the darker coin counter"}},
-        {"win", [&] {
+        {"win",
+         [&] {
              ui.GameScreen->Show(true);
              game::SetCounter(ui.GameScreen->Amount, 35);
              ui.WinScreen->Show(true);
@@ -65,12 +68,16 @@ TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
              for (int i = 0; i < 32; ++i) engine::Runtime::Get().Frame(0.1f);  // NoThanks comes after 3 s
          },
          {{120, 950}, [](glm::ivec3 c) { return c.r > 230 && c.g > 225; }, "the cream panel"}},
-        {"lose", [&] {
+        {"lose",
+         [&] {
              ui.GameScreen->Show(true);
              ui.LoseScreen->Show(true);
          },
-         {{240, 1205}, [](glm::ivec3 c) { return c.r > 230 && c.g > 120 && c.g < 200 && c.b < 90; }, "the orange restart button"}},
-        {"settings", [&] {
+         {{240, 1205},
+          [](glm::ivec3 c) { return c.r > 230 && c.g > 120 && c.g < 200 && c.b < 90; },
+          "the orange restart button"}},
+        {"settings",
+         [&] {
              ui.MenuScreen->Show(true);
              ui.SettingsScreen->Show(true);
          },
@@ -89,7 +96,8 @@ TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
         glm::ivec2 size;
         ASSERT_TRUE(render->ReadFrame(rgba, size));
         const glm::vec2 scale = glm::vec2(size) / glm::vec2(1080, 1920);
-        const int x = static_cast<int>(shot.Check.Canvas.x * scale.x), y = static_cast<int>(shot.Check.Canvas.y * scale.y);
+        const int x = static_cast<int>(shot.Check.Canvas.x * scale.x),
+                  y = static_cast<int>(shot.Check.Canvas.y * scale.y);
         const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4;
         ASSERT_LT(i + 2, rgba.size());
         const glm::ivec3 pixel(rgba[i], rgba[i + 1], rgba[i + 2]);
