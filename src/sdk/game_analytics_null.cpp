@@ -1,12 +1,14 @@
 // Null back end of the game-analytics service: nothing leaves the device.
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "sdk/game_analytics.h"
 #include "sdk/service_settings.h"
 
 namespace sdk::GameAnalytics {
 namespace {
 int g_initializeCount = 0;
-}
+[[maybe_unused]] const bool kReset = engine::ProcessState::Register("game analytics", [] { g_initializeCount = 0; });
+}  // namespace
 
 void Initialize(const AnalyticsSettings& settings) {
     ++g_initializeCount;

@@ -1,5 +1,8 @@
 // Null back end of the install-attribution service: nothing leaves the device.
+#include <optional>
+
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "sdk/install_attribution.h"
 #include "sdk/service_settings.h"
 
@@ -26,11 +29,15 @@ private:
     int _connects = 0;
 };
 
+// Made by the first GetInstance of the process (or after a process reset).
+std::optional<NullInstallAttribution> g_instance;
+[[maybe_unused]] const bool kReset = engine::ProcessState::Register("install attribution", [] { g_instance.reset(); });
+
 }  // namespace
 
 InstallAttribution* InstallAttribution::GetInstance(const std::string& apiKey) {
-    static NullInstallAttribution instance(ServiceSettings::IsValidAttributionKey(apiKey));
-    return &instance;
+    if (!g_instance) g_instance.emplace(ServiceSettings::IsValidAttributionKey(apiKey));
+    return &*g_instance;
 }
 
 }  // namespace sdk

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/process_state.h"
+
 namespace sdk {
 namespace {
 
@@ -14,6 +16,9 @@ ServiceSettings& Storage() {
     }();
     return settings;
 }
+
+[[maybe_unused]] const bool kReset =
+    engine::ProcessState::Register("service settings", [] { ServiceSettings::Install(nullptr); });
 
 void Override(std::string& value, const char* variable) {
     const char* v = std::getenv(variable);

@@ -1,11 +1,13 @@
 // Null back end of the social service's app-event logging: nothing leaves the device.
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "sdk/social_events.h"
 
 namespace sdk::SocialEvents {
 namespace {
 bool g_initialized = false;
-}
+[[maybe_unused]] const bool kReset = engine::ProcessState::Register("social events", [] { g_initialized = false; });
+}  // namespace
 
 bool IsInitialized() { return g_initialized; }
 

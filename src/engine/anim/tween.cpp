@@ -5,6 +5,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/scene_object.h"
 
 namespace engine {
@@ -218,5 +219,9 @@ void Tween::Clear() {
     auto old = std::move(State().Entries);
     State().Entries.clear();
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("tweens", [] { Tween::Clear(); });
+}  // namespace
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
+#include "engine/core/process_state.h"
 #include "engine/render/components.h"
 
 namespace engine {
@@ -134,5 +135,9 @@ void CameraBrain::Clear() {
     b.Live.Reset();
     b.BlendLeft = 0;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("camera brain", [] { CameraBrain::Clear(); });
+}  // namespace
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/type_registry.h"
 
@@ -353,5 +354,9 @@ Template* AssetDatabase::FindTemplateTree(const std::string& name, std::string& 
     }
     return t;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("asset database", [] { AssetDatabase::Get().Clear(); });
+}  // namespace
 
 }  // namespace engine

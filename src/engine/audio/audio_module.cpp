@@ -5,6 +5,7 @@
 
 #include "engine/audio/backends.h"
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 
 namespace engine {
 
@@ -64,5 +65,9 @@ void RegisterAudioTypes() {
     TypeRegistry::RegisterComponent<AudioListener>("AudioListener");
     TypeRegistry::RegisterAsset<AudioClip>("AudioClip");
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("global volume", [] { AudioListener::SetVolume(1); });
+}  // namespace
 
 }  // namespace engine

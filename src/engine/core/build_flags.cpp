@@ -1,15 +1,24 @@
 #include "engine/core/build_flags.h"
 
+#include "engine/core/process_state.h"
+
 namespace engine {
 
 namespace {
 #ifdef SPINSHOT_DEV_BUILD
-bool g_development = true;
+constexpr bool kDevelopmentByDefault = true;
 #else
-bool g_development = false;
+constexpr bool kDevelopmentByDefault = false;
 #endif
+bool g_development = kDevelopmentByDefault;
 bool g_autoplay = false;
 bool g_headless = false;
+
+[[maybe_unused]] const bool kReset = ProcessState::Register("build flags", [] {
+    g_development = kDevelopmentByDefault;
+    g_autoplay = false;
+    g_headless = false;
+});
 }  // namespace
 
 bool IsDevelopmentBuild() { return g_development; }

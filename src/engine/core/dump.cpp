@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 
@@ -53,5 +54,9 @@ nlohmann::json Collect() {
     };
     return out;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("dump sections", [] { Clear(); });
+}  // namespace
 
 }  // namespace engine::Dump

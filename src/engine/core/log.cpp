@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/process_state.h"
+
 namespace engine::Log {
 namespace {
 std::FILE* g_file = nullptr;
@@ -39,5 +41,10 @@ void CloseFile() {
 }
 
 void SetExtraSink(Sink sink) { g_extra = sink; }
+
+namespace {
+// The log file stays open: it is the run's, not a test's.
+[[maybe_unused]] const bool kReset = ProcessState::Register("log sink", [] { SetExtraSink(nullptr); });
+}  // namespace
 
 }  // namespace engine::Log

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -290,5 +291,11 @@ void Runtime::DontDestroyOnLoad(SceneObject& object) {
 
 void Destroy(Object* object, float delay) { Runtime::Get().Destroy(object, delay); }
 void DontDestroyOnLoad(SceneObject& object) { Runtime::Get().DontDestroyOnLoad(object); }
+
+namespace {
+// The scenes go before any other state, so everything their objects' OnDestroy touches is still there.
+[[maybe_unused]] const bool kReset = ProcessState::Register(
+    "runtime", [] { Runtime::Get().Reset(); }, ResetStage::Scenes);
+}  // namespace
 
 }  // namespace engine

@@ -52,10 +52,7 @@ private:
         RefBase Handle;
         bool IsObject = false;
     };
-    static std::unordered_map<std::type_index, Entry>& Table() {
-        static std::unordered_map<std::type_index, Entry> table;
-        return table;
-    }
+    static std::unordered_map<std::type_index, Entry>& Table();
 };
 
 }  // namespace engine

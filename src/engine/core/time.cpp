@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/process_state.h"
+
 namespace engine {
 
 void Time::Advance(float realDelta) {
@@ -22,5 +24,9 @@ void Time::Reset() {
     Scale = 1.0f;
     Paused = false;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("clocks", [] { Time::Reset(); });
+}  // namespace
 
 }  // namespace engine

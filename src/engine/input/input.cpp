@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/process_state.h"
+
 namespace engine {
 
 namespace {
@@ -183,5 +185,12 @@ void InputState::Reset() {
     *this = InputState{};
     _screen = screen;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("input", [] {
+    Input::Current() = InputState{};
+    Input::SetPointerOverControlHook(nullptr);
+});
+}  // namespace
 
 }  // namespace engine

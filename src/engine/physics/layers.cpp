@@ -1,6 +1,7 @@
 // Layer names and the collision matrix, and the registration of this module's types.
 #include <set>
 
+#include "engine/core/process_state.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -108,5 +109,12 @@ void RegisterPhysicsTypes() {
     TypeRegistry::RegisterComponent<Rigidbody>("Rigidbody");
     TypeRegistry::RegisterAsset<PhysicsLayers>("PhysicsLayers");
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("physics settings", [] {
+    Physics::ResetLayers();
+    Physics::Gravity = Physics::DefaultGravity;
+});
+}  // namespace
 
 }  // namespace engine

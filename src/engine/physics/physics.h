@@ -243,7 +243,8 @@ public:
 
 class Physics {
 public:
-    static inline glm::vec3 Gravity{0.0f, -9.81f, 0.0f};
+    static constexpr glm::vec3 DefaultGravity{0.0f, -9.81f, 0.0f};  // units per second squared
+    static inline glm::vec3 Gravity = DefaultGravity;
 
     // Nearest hit of the ray within maxDistance. A collider that contains the origin is not hit.
     static std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction,

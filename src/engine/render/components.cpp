@@ -5,6 +5,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
+#include "engine/render/draw2d.h"
 
 namespace engine {
 
@@ -187,5 +189,12 @@ Light* Light::Main() {
     auto items = List().Items();
     return items.empty() ? nullptr : items.front();
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("render settings", [] {
+    ScreenDrawList() = DrawList{};
+    Camera::ScreenSize = Camera::DefaultScreenSize;
+});
+}  // namespace
 
 }  // namespace engine

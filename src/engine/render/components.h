@@ -164,7 +164,9 @@ public:
     // Base cameras by Depth, each followed by its live, enabled overlays in list order.
     static void DrawOrder(std::vector<Camera*>& out);
 
-    static inline glm::vec2 ScreenSize{540.0f, 960.0f};
+    // The drawable size in pixels; the render module sets it when its window opens.
+    static constexpr glm::vec2 DefaultScreenSize{540.0f, 960.0f};
+    static inline glm::vec2 ScreenSize = DefaultScreenSize;
 
 private:
     friend class EnabledList<Camera>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -126,5 +127,12 @@ RxModule& RxModule::Instance() {
 }
 
 void RxModule::LateFrame() { MainThreadDispatcher::RunTurn(); }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("dispatcher and timers", [] {
+    MainThreadDispatcher::Clear();
+    Timer::Clear();
+});
+}  // namespace
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 
 namespace engine {
 
@@ -277,5 +278,10 @@ nlohmann::json KeyValueStore::ToJson() {
     }
     return out;
 }
+
+namespace {
+// Closed, the default store works in memory again, empty, until the app opens its file.
+[[maybe_unused]] const bool kReset = ProcessState::Register("store", [] { KeyValueStore::Default().Close(); });
+}  // namespace
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 
 namespace engine {
 
@@ -211,5 +212,9 @@ void FontFace::Uv(const Glyph& g, float& u0, float& v0, float& u1, float& v1) co
     u1 = static_cast<float>(g.AtlasX + g.W) / w;
     v1 = static_cast<float>(g.AtlasY + g.H) / h;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("font directory", [] { Directory().clear(); });
+}  // namespace
 
 }  // namespace engine

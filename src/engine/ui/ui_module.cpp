@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/process_state.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 
@@ -347,5 +348,12 @@ void EventSystem::Reset() {
     Events().Pressed = nullptr;
     Events().Focused = nullptr;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = ProcessState::Register("event system", [] {
+    EventSystem::Reset();
+    Canvas::SafeAreaInsets = glm::vec4(0);
+});
+}  // namespace
 
 }  // namespace engine

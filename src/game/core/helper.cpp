@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/object_tree.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "game/core/boot.h"
@@ -25,6 +26,7 @@ std::unique_ptr<AdsWrapper>& AdsOwner() {
     static std::unique_ptr<AdsWrapper> owner;
     return owner;
 }
+[[maybe_unused]] const bool kReset = engine::ProcessState::Register("ads wrapper", [] { AdsOwner().reset(); });
 
 Configuration* RegisteredConfiguration(const char* caller) {
     Configuration* configuration = engine::Services::Get<Configuration>();

@@ -1,8 +1,13 @@
 #include "game/services/analytics_wrapper.h"
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 
 namespace game {
+namespace {
+[[maybe_unused]] const bool kReset =
+    engine::ProcessState::Register("analytics wrapper", [] { AnalyticsWrapper::ResetCounts(); });
+}  // namespace
 
 void AnalyticsWrapper::LogLevelStart(int level) {
     ++_counts.Start;

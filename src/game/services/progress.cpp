@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/audio/audio_module.h"
+#include "engine/core/process_state.h"
 #include "engine/store/key_value_store.h"
 
 namespace game {
@@ -117,6 +118,14 @@ CollectionState& Progress::Players() {
     static CollectionState players("Players");
     return players;
 }
+
+namespace {
+// The owned lists are read from the store at every level start; a fresh process has read nothing.
+[[maybe_unused]] const bool kReset = engine::ProcessState::Register("progress lists", [] {
+    Progress::Skyboxes().ReceivedSkins.clear();
+    Progress::Players().ReceivedSkins.clear();
+});
+}  // namespace
 
 const std::vector<Progress::KeyInfo>& Progress::Keys() {
     static const std::vector<KeyInfo> keys{

@@ -4,6 +4,7 @@
 #include "engine/anim/anim_module.h"
 #include "engine/anim/tween.h"
 #include "engine/anim/virtual_camera.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 
@@ -11,17 +12,10 @@
 class AnimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::Tween::Clear();
-        engine::CameraBrain::Clear();
+        engine::ProcessState::ResetAll();
         engine::AnimModule::Install();
     }
-    void TearDown() override {
-        engine::Tween::Clear();
-        engine::CameraBrain::Clear();
-        engine::Runtime::Get().Reset();
-    }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
     engine::SceneObject& Make(const char* name, engine::Transform* parent = nullptr) {
         return engine::Runtime::Get().ActiveScene().CreateObject(name, parent);
     }

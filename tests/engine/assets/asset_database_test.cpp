@@ -13,6 +13,7 @@
 
 #include "engine/assets/picture.h"
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/core/type_registry.h"
@@ -76,12 +77,10 @@ std::vector<std::string>& LogLines() {
 class AssetDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::ProcessState::ResetAll();
         engine::TypeRegistry::RegisterAsset<TestConfig>("TestConfig");
         engine::TypeRegistry::RegisterAsset<TestScheme>("TestScheme");
         engine::TypeRegistry::RegisterComponent<Holder>("Holder");
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        AssetDatabase::Get().Clear();
         Holder::Awakes = 0;
         LogLines().clear();
         engine::Log::SetExtraSink([](engine::LogLevel, std::string_view line) { LogLines().emplace_back(line); });
@@ -91,9 +90,7 @@ protected:
         fs::create_directories(_root);
     }
     void TearDown() override {
-        engine::Runtime::Get().Reset();
-        AssetDatabase::Get().Clear();
-        engine::Log::SetExtraSink(nullptr);
+        engine::ProcessState::ResetAll();
         fs::remove_all(_root);
     }
     void Write(const std::string& file, const std::string& text) {

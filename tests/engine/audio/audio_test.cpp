@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/audio/audio_module.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 
 using namespace engine;
@@ -38,14 +39,8 @@ std::vector<std::string> Load(AudioClip& clip, nlohmann::json j) {
 
 class AudioTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Runtime::Get().Reset();
-        AudioListener::SetVolume(1);
-    }
-    void TearDown() override {
-        AudioListener::SetVolume(1);
-        Runtime::Get().Reset();
-    }
+    void SetUp() override { engine::ProcessState::ResetAll(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 };
 
 }  // namespace

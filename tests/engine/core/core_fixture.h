@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -52,16 +53,12 @@ inline std::vector<std::string> TakeJournal() {
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::ProcessState::ResetAll();
         engine::TypeRegistry::RegisterComponent<Recorder>("Recorder");
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::Services::Clear();
         Journal().clear();
     }
     void TearDown() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::Services::Clear();
+        engine::ProcessState::ResetAll();
         Journal().clear();
     }
     engine::Scene& Active() { return engine::Runtime::Get().ActiveScene(); }

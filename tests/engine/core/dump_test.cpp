@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 
@@ -14,12 +15,8 @@ namespace {
 
 class DumpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Dump::Clear();
-        Runtime::Get().Reset();
-        Time::Reset();
-    }
-    void TearDown() override { Dump::Clear(); }
+    void SetUp() override { engine::ProcessState::ResetAll(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 };
 
 TEST_F(DumpTest, SectionsAndCountersOfTheRun) {

@@ -1,6 +1,7 @@
 // Sequences a real device produces that a naive input state gets wrong.
 #include <gtest/gtest.h>
 
+#include "engine/core/process_state.h"
 #include "engine/input/input.h"
 
 using namespace engine;
@@ -9,7 +10,7 @@ namespace {
 
 class InputStateTest : public ::testing::Test {
 protected:
-    void SetUp() override { Input::Current().Reset(); }
+    void SetUp() override { engine::ProcessState::ResetAll(); }
     InputState& S() { return Input::Current(); }
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/process_state.h"
 #include "engine/physics/physics.h"
 
 namespace engine::test {
@@ -22,7 +23,7 @@ std::vector<std::string> Load(const nlohmann::json& j, PhysicsLayers& layers) {
 }
 
 struct LayersTest : ::testing::Test {
-    void TearDown() override { Physics::ResetLayers(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 };
 
 TEST_F(LayersTest, ShippedMatrixLoadsAndSaysWhoTouchesWhom) {

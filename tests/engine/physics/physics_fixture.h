@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
@@ -15,17 +16,13 @@ namespace engine::test {
 class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Runtime::Get().Reset();
-        Time::Reset();
-        Physics::ResetLayers();
-        Physics::Gravity = {0.0f, -9.81f, 0.0f};
+        engine::ProcessState::ResetAll();
         Module = std::make_unique<PhysicsModule>();
         Runtime::Get().AddModule(Module.get());
     }
     void TearDown() override {
-        Runtime::Get().Reset();
+        engine::ProcessState::ResetAll();
         Module.reset();
-        Physics::ResetLayers();
     }
 
     Scene& ActiveScene() { return Runtime::Get().ActiveScene(); }

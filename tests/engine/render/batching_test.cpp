@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/render/frame_plan.h"
 
@@ -14,14 +15,13 @@ using namespace engine;
 class BatchingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Runtime::Get().Reset();
-        Camera::ScreenSize = {540, 960};
+        engine::ProcessState::ResetAll();
         auto& o = Runtime::Get().ActiveScene().CreateObject("cam");
         o.GetTransform().SetPosition({0, 0, -20});
         cam = &o.AddComponent<Camera>();
         cam->FarClip = 500;
     }
-    void TearDown() override { Runtime::Get().Reset(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
     MeshRenderer& Cube(Material* m, glm::vec3 p, const char* mesh = "box") {
         auto& o = Runtime::Get().ActiveScene().CreateObject("cube");
         o.GetTransform().SetPosition(p);

@@ -3,6 +3,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/render/components.h"
 
@@ -12,11 +13,8 @@ using engine::Camera;
 
 class CameraTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::Runtime::Get().Reset();
-        Camera::ScreenSize = {540, 960};
-    }
-    void TearDown() override { engine::Runtime::Get().Reset(); }
+    void SetUp() override { engine::ProcessState::ResetAll(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
     Camera& NewCamera(const char* name, float depth = 0, bool overlay = false) {
         auto& o = engine::Runtime::Get().ActiveScene().CreateObject(name);
         auto& c = o.AddComponent<Camera>();

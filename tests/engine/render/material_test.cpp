@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/render/components.h"
 
@@ -16,8 +17,8 @@ namespace Props = engine::Props;
 
 class MaterialTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine::Runtime::Get().Reset(); }
-    void TearDown() override { engine::Runtime::Get().Reset(); }
+    void SetUp() override { engine::ProcessState::ResetAll(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
     MeshRenderer& NewRenderer(Material* shared) {
         auto& o = engine::Runtime::Get().ActiveScene().CreateObject("r");
         auto& r = o.AddComponent<MeshRenderer>();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 
@@ -12,11 +13,8 @@ using namespace engine;
 
 class ParticlesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Runtime::Get().Reset();
-        Time::Reset();
-    }
-    void TearDown() override { Runtime::Get().Reset(); }
+    void SetUp() override { engine::ProcessState::ResetAll(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
     ParticleSystem& Effect(float lifetime, float variation) {
         auto& o = Runtime::Get().ActiveScene().CreateObject("Splash");
         auto& ps = o.AddComponent<ParticleSystem>();

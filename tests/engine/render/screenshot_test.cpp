@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/time.h"
 #include "engine/render/draw2d.h"
 #include "engine/render/render_module.h"
@@ -53,15 +54,10 @@ struct Api {
 class ScreenshotTest : public ::testing::TestWithParam<Api> {
 protected:
     void SetUp() override {
+        engine::ProcessState::ResetAll();
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::ScreenDrawList().Clear();
     }
-    void TearDown() override {
-        engine::Runtime::Get().Reset();
-        engine::ScreenDrawList().Clear();
-    }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 };
 
 TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {

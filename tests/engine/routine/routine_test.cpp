@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 
@@ -124,17 +125,14 @@ std::vector<std::string>& LogLines() {
 class RoutineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
+        engine::ProcessState::ResetAll();
         Journal().clear();
         LogLines().clear();
         g_liveGuards = 0;
         engine::Log::SetExtraSink([](engine::LogLevel, std::string_view line) { LogLines().emplace_back(line); });
     }
     void TearDown() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::Log::SetExtraSink(nullptr);
+        engine::ProcessState::ResetAll();
         EXPECT_EQ(g_liveGuards, 0) << "every routine frame is destroyed by the reset";
     }
     engine::Behaviour& Owner(const std::string& name = "Owner") {

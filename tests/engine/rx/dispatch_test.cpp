@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/process_state.h"
 #include "engine/core/time.h"
 
 using namespace engine;
@@ -13,11 +14,8 @@ namespace {
 
 class DispatchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MainThreadDispatcher::Clear();
-        Time::Reset();
-    }
-    void TearDown() override { MainThreadDispatcher::Clear(); }
+    void SetUp() override { engine::ProcessState::ResetAll(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
     // One frame of 0.1 s of game time and one rx turn.
     void Frame() {
         Time::Advance(0.1f);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ protected:
         Log::SetExtraSink(Capture);
     }
     void TearDown() override {
-        Log::SetExtraSink(nullptr);
+        engine::ProcessState::ResetAll();
         fs::remove_all(_dir);
     }
     std::vector<fs::path> SetAsideFiles() const {

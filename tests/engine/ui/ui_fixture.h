@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -11,20 +12,11 @@
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::EventSystem::Reset();
-        engine::Canvas::SafeAreaInsets = glm::vec4(0);
-        engine::Input::Current().Reset();
+        engine::ProcessState::ResetAll();
         engine::Input::Current().SetScreenSize({1080, 1920});
         engine::UiModule::Install();
     }
-    void TearDown() override {
-        engine::EventSystem::Reset();
-        engine::Canvas::SafeAreaInsets = glm::vec4(0);
-        engine::Runtime::Get().Reset();
-        engine::Input::Current().Reset();
-    }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 
     engine::SceneObject& Obj(const char* name, engine::SceneObject* parent = nullptr) {
         return engine::Runtime::Get().ActiveScene().CreateObject(name, parent ? &parent->GetTransform() : nullptr);

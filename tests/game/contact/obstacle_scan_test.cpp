@@ -27,7 +27,6 @@ class ObstacleScanTest : public core_test::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        engine::Physics::ResetLayers();
         _physics = std::make_unique<engine::PhysicsModule>();
         engine::Runtime::Get().AddModule(_physics.get());
         configuration.CollisionMask = 1u << kTrack;
@@ -48,7 +47,6 @@ protected:
     void TearDown() override {
         CoreTest::TearDown();
         _physics.reset();
-        engine::Physics::ResetLayers();
     }
 
     engine::SceneObject& Place(const Thing& t) {

@@ -15,6 +15,7 @@
 #include "engine/anim/anim_module.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/object_tree.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -62,20 +63,13 @@ protected:
     }
 
     void SetUp() override {
+        engine::ProcessState::ResetAll();
         // Copies of templates are made by registered type, engine components included.
         engine::RegisterRenderTypes();
         engine::RegisterAnimTypes();
         engine::RegisterPhysicsTypes();
         engine::RegisterUiTypes();
         game::RegisterGameTypes();
-        engine::Runtime::Get().Reset();
-        engine::Services::Clear();
-        engine::Time::Reset();
-        engine::Input::Current().Reset();
-        engine::Input::SetPointerOverControlHook(nullptr);
-        engine::KeyValueStore::Default().DeleteAll();
-        engine::AudioListener::SetVolume(1);
-        game::AnalyticsWrapper::ResetCounts();
 
         worldHolder = std::make_unique<ecs::World>();
         world = worldHolder.get();
@@ -110,12 +104,7 @@ protected:
     void TearDown() override {
         systems.reset();
         worldHolder.reset();
-        engine::Runtime::Get().Reset();
-        engine::Services::Clear();
-        engine::Time::Reset();
-        engine::Input::Current().Reset();
-        engine::Input::SetPointerOverControlHook(nullptr);
-        engine::KeyValueStore::Default().DeleteAll();
+        engine::ProcessState::ResetAll();
     }
 
     engine::SceneObject& Object(const std::string& name, const glm::vec3& position = {0, 0, 0},

@@ -9,6 +9,7 @@
 
 #include "ecs/world.h"
 #include "engine/core/object_tree.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -32,11 +33,8 @@ inline engine::Template MakeTemplate(const char* name) {
 class LevelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::ProcessState::ResetAll();
         RegisterGameTypes();
-        engine::Runtime::Get().Reset();
-        engine::Services::Clear();
-        engine::Time::Reset();
-        engine::KeyValueStore::Default().DeleteAll();
 
         _cover.Root->AddComponent<LoadingScreen>();
         _ui.Root->AddComponent<UI>();
@@ -62,11 +60,7 @@ protected:
         });
     }
 
-    void TearDown() override {
-        engine::Runtime::Get().Reset();
-        engine::Services::Clear();
-        engine::KeyValueStore::Default().DeleteAll();
-    }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Runtime::Get().Frame(1.0f / 60.0f);

@@ -10,6 +10,7 @@
 
 #include "ecs/systems.h"
 #include "ecs/world.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/services.h"
@@ -30,20 +31,11 @@ inline void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float
 
 class MotionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::Services::Clear();
-        engine::Input::Current().Reset();
-        game::Haptic::ResetCount();
-    }
+    void SetUp() override { engine::ProcessState::ResetAll(); }
     void TearDown() override {
         systems.reset();
         world.Destroy();
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::Services::Clear();
-        engine::Input::Current().Reset();
+        engine::ProcessState::ResetAll();
     }
 
     engine::SceneObject& Object(const std::string& name, const glm::vec3& position = {0, 0, 0},

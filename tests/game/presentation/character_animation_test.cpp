@@ -9,6 +9,7 @@
 
 #include "engine/anim/anim_module.h"
 #include "engine/anim/clip.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 
@@ -18,8 +19,7 @@ namespace {
 class AnimatorDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
+        engine::ProcessState::ResetAll();
         engine::AnimModule::Install();
         using T = engine::AnimatorParameterType;
         // Deliberately unlike the parameter names of the shipped runner: the driver must use the
@@ -45,7 +45,7 @@ protected:
         _driver->JumpTriggerEnd = "Down";
         Frames(1, 0.02f);
     }
-    void TearDown() override { engine::Runtime::Get().Reset(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 
     static void Frames(int n, float dt) {
         for (int i = 0; i < n; ++i) engine::Runtime::Get().Frame(dt);

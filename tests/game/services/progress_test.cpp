@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/audio_module.h"
+#include "engine/core/process_state.h"
 #include "engine/store/key_value_store.h"
 
 namespace game {
@@ -15,8 +16,8 @@ namespace {
 
 class ProgressTest : public ::testing::Test {
 protected:
-    void SetUp() override { Store().DeleteAll(); }
-    void TearDown() override { Store().DeleteAll(); }
+    void SetUp() override { engine::ProcessState::ResetAll(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
     static engine::KeyValueStore& Store() { return engine::KeyValueStore::Default(); }
 };
 

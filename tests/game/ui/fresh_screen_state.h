@@ -1,6 +1,7 @@
 #pragma once
 // One fresh start for every screen test: the game's types known, no scene, services, clocks, pointer
 // state or stored progress left over from the test before, and a portrait phone screen.
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -11,14 +12,8 @@
 #include "game/game_types.h"
 
 inline void ResetScreenState() {
+    engine::ProcessState::ResetAll();
     game::RegisterGameTypes();
-    engine::Runtime::Get().Reset();
-    engine::Services::Clear();
-    engine::Time::Reset();
-    engine::EventSystem::Reset();
-    engine::KeyValueStore::Default().DeleteAll();
-    engine::Canvas::SafeAreaInsets = glm::vec4(0);
-    engine::Input::Current().Reset();
     engine::Input::Current().SetScreenSize({1080, 1920});
     engine::UiModule::Install();
 }

@@ -10,6 +10,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/object_tree.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -50,12 +51,7 @@ protected:
         engine::Services::Set<game::UI>(Root);
     }
     void TearDown() override {
-        engine::EventSystem::Reset();
-        engine::Runtime::Get().Reset();
-        engine::Services::Clear();
-        engine::AssetDatabase::Get().Clear();
-        engine::KeyValueStore::Default().DeleteAll();
-        engine::Input::Current().Reset();
+        engine::ProcessState::ResetAll();
         fs::remove_all(_root);
     }
     static void Frames(int n) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -59,13 +60,7 @@ protected:
         engine::Services::Set<game::UI>(Root);
     }
 
-    void TearDown() override {
-        engine::EventSystem::Reset();
-        engine::Runtime::Get().Reset();
-        engine::Services::Clear();
-        engine::Input::Current().Reset();
-        engine::KeyValueStore::Default().DeleteAll();
-    }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 
     engine::SceneObject& Obj(const char* name, engine::SceneObject* parent, glm::vec2 topLeft = {0, 0},
                              glm::vec2 size = {0, 0}) {
