@@ -14,14 +14,15 @@
 #include <string>
 #include <system_error>
 
+#include "app/modules.h"
 #include "app/options.h"
 #include "app/registration.h"
-#include "engine/anim/anim_module.h"
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/build_flags.h"
 #include "engine/core/dump.h"
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
@@ -30,10 +31,8 @@
 #include "engine/input/sdl_source.h"
 #include "engine/physics/physics_module.h"
 #include "engine/render/render_module.h"
-#include "engine/rx/dispatch.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/font.h"
-#include "engine/ui/ui_module.h"
 #include "game/presentation/autoplay.h"
 
 namespace fs = std::filesystem;
@@ -77,19 +76,18 @@ int CheckAssets(const app::LaunchOptions& o) {
     return ok ? 0 : 1;
 }
 
-int Run(const app::LaunchOptions& o) {
-    // Bad input is refused before anything is opened or written.
-    std::unique_ptr<engine::ScriptedInputSource> script;
-    if (!o.Script.empty()) {
-        script = std::make_unique<engine::ScriptedInputSource>();
-        std::string error;
-        if (!script->Load(o.Script, error)) return Fail(2, "{}", error);
-    }
+// The engine modules of one run. Destroyed in reverse order after the shut-down, so nothing the
+// scenes call on their way out is gone before them.
+struct RunModules {
+    std::unique_ptr<engine::RenderModule> Render;
+    std::unique_ptr<engine::InputModule> Input;
+    std::unique_ptr<engine::PhysicsModule> Physics;
+    std::unique_ptr<engine::AudioModule> Audio;
+};
 
-    app::RegisterAllTypes();
-    if (o.CheckAssets) return CheckAssets(o);
-
-    const fs::path dataDir = o.DataDir.empty() ? DefaultDataDir() : fs::path(o.DataDir);
+// The data folder (made when missing) and the log in it. Returns 0, or the exit code to leave with.
+int OpenDataFolder(const app::LaunchOptions& o, fs::path& dataDir) {
+    dataDir = o.DataDir.empty() ? DefaultDataDir() : fs::path(o.DataDir);
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec || !fs::is_directory(dataDir))
@@ -98,17 +96,20 @@ int Run(const app::LaunchOptions& o) {
     engine::Log::OpenFile((dataDir / "spinshot.log").string());
     engine::Log::Info("spinshot {} starting ({}, data in {})", SPINSHOT_VERSION, o.Headless ? "headless" : "windowed",
                       dataDir.string());
+    return 0;
+}
 
-    if (o.Seed) engine::Random::Seed(*o.Seed);
-    if (o.Dev) engine::SetDevelopmentBuild(true);
-    engine::SetAutoplay(o.Autoplay);
-    engine::SetHeadless(o.Headless);
-
+// Every asset checked and loaded (an invalid set is refused), then the stored progress and the dump's
+// sections of the run. Returns 0, or the exit code to leave with.
+int LoadAssets(const app::LaunchOptions& o, const fs::path& dataDir) {
     auto& assets = engine::AssetDatabase::Get();
     if (!assets.LoadAll(o.AssetsDir)) {
         for (const std::string& line : assets.Errors()) std::fprintf(stderr, "%s\n", line.c_str());
         return Fail(1, "{} problem(s) in the assets at {}; not starting", assets.Errors().size(), o.AssetsDir);
     }
+    engine::Runtime::Get().SetSceneLoader([](const std::string& name, engine::Scene& scene) {
+        return engine::AssetDatabase::Get().LoadScene(name, scene);
+    });
 
     auto& store = engine::KeyValueStore::Default();
     store.Open(dataDir / "progress.db");
@@ -120,18 +121,13 @@ int Run(const app::LaunchOptions& o) {
                               {"autoplay", o.Autoplay},
                               {"screen", {engine::Input::ScreenSize().x, engine::Input::ScreenSize().y}}};
     });
+    return 0;
+}
 
-    engine::Runtime& runtime = engine::Runtime::Get();
-    runtime.SetSceneLoader([](const std::string& name, engine::Scene& scene) {
-        return engine::AssetDatabase::Get().LoadScene(name, scene);
-    });
-
-    // Modules in frame order: input first, so every later hook of the frame sees this frame's input.
-    engine::InputModule input({o.Width, o.Height});
-    runtime.AddModule(&input);
-    // The window first: if it cannot open, nothing else has been started for nothing. Its only
-    // hook is Draw, so its place in the list does not change the frame order.
-    std::unique_ptr<engine::RenderModule> render;
+// The run's modules with their input sources, put into the runtime in frame order. Returns 0, or the
+// exit code to leave with.
+int InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::ScriptedInputSource> script, RunModules& m) {
+    // The window first: if it cannot open, nothing else has been started for nothing.
     if (!o.Headless) {
         engine::RenderOptions ro;
         ro.Width = o.Width;
@@ -139,36 +135,34 @@ int Run(const app::LaunchOptions& o) {
         ro.Gles = o.Gles;
         ro.Vsync = o.Vsync;
         std::string error;
-        render = engine::RenderModule::Create(ro, error);
-        if (!render) {
-            runtime.Reset();
-            return Fail(1, "cannot open the game window: {} (try --headless)", error);
-        }
-        input.AddSource(std::make_unique<engine::SdlInputSource>(render->Window()));
+        m.Render = engine::RenderModule::Create(ro, error);
+        if (!m.Render) return Fail(1, "cannot open the game window: {} (try --headless)", error);
     }
-    engine::PhysicsModule physics;
-    runtime.AddModule(&physics);
-    // Tweens and the camera brain move things before the UI lays out and draws over them.
-    engine::AnimModule::Install();
-    engine::RxModule::Install();
-    std::unique_ptr<engine::AudioModule> audio = engine::AudioModule::Create(o.Headless);
-    if (audio) runtime.AddModule(audio.get());
-    engine::Font::SetDirectory((fs::path(o.AssetsDir) / "fonts").string());
-    engine::UiModule::Install();
-    if (script) input.AddSource(std::move(script));
+    m.Input = std::make_unique<engine::InputModule>(glm::ivec2{o.Width, o.Height});
+    if (m.Render) m.Input->AddSource(std::make_unique<engine::SdlInputSource>(m.Render->Window()));
+    if (script) m.Input->AddSource(std::move(script));
     // Last, so the built-in player's finger is the one the frame sees.
     if (o.Autoplay) {
         auto autoplay = std::make_unique<game::AutoplayInputSource>();
         engine::Dump::Register("Autoplay", [player = autoplay.get()] { return player->ToJson(); });
-        input.AddSource(std::move(autoplay));
+        m.Input->AddSource(std::move(autoplay));
     }
+    m.Physics = std::make_unique<engine::PhysicsModule>();
+    m.Audio = engine::AudioModule::Create(o.Headless);
+    engine::Font::SetDirectory((fs::path(o.AssetsDir) / "fonts").string());
+    app::InstallModules({m.Input.get(), m.Physics.get(), m.Audio.get(), m.Render.get()});
+    return 0;
+}
 
-    const bool hasBoot = assets.HasScene("Boot");
-    if (hasBoot && !runtime.LoadSceneNow("Boot")) {
-        runtime.Reset();
-        return Fail(1, "the Boot scene does not load");
+// The Boot scene, when the assets have one, then frames until --frames, a quit or the window's close.
+// Returns 0, or the exit code to leave with.
+int RunFrames(const app::LaunchOptions& o) {
+    engine::Runtime& runtime = engine::Runtime::Get();
+    if (engine::AssetDatabase::Get().HasScene("Boot")) {
+        if (!runtime.LoadSceneNow("Boot")) return Fail(1, "the Boot scene does not load");
+    } else {
+        engine::Log::Info("no Boot scene in {}; running an empty scene", o.AssetsDir);
     }
-    if (!hasBoot) engine::Log::Info("no Boot scene in {}; running an empty scene", o.AssetsDir);
 
     const int64_t frames = o.Frames ? *o.Frames : (o.Headless ? app::kDefaultHeadlessFrames : -1);
     // 0: real time between frames. Headless runs are for tests and tools, which want repeatable steps.
@@ -186,21 +180,51 @@ int Run(const app::LaunchOptions& o) {
         runtime.Frame(dt);
         if (engine::Input::QuitRequested()) break;
     }
+    return 0;
+}
 
+// The screenshot and the dump the command line asked for. Returns 0, or the exit code to leave with.
+int WriteResults(const app::LaunchOptions& o, const RunModules& m) {
     int code = 0;
-    if (render && !o.Screenshot.empty() && !render->Screenshot(o.Screenshot))
+    if (m.Render && !o.Screenshot.empty() && !m.Render->Screenshot(o.Screenshot))
         code = Fail(1, "cannot write the screenshot {}", o.Screenshot);
     if (!o.Dump.empty()) {
         std::string error;
         if (!WriteDump(o.Dump, error)) code = Fail(1, "{}", error);
     }
     engine::Log::Info("spinshot stopping after {} frames", engine::Time::FrameCount());
+    return code;
+}
 
-    // Scenes go while every module they may call is still alive.
-    runtime.Reset();
-    engine::Dump::Clear();
-    assets.Clear();
-    store.Close();
+// Scenes go first, while every module they may call is alive; then the store closes and every other
+// piece of process state returns to a fresh start. The modules themselves go after this.
+void ShutDown() { engine::ProcessState::ResetAll(); }
+
+int Run(const app::LaunchOptions& o) {
+    // Bad input is refused before anything is opened or written.
+    std::unique_ptr<engine::ScriptedInputSource> script;
+    if (!o.Script.empty()) {
+        script = std::make_unique<engine::ScriptedInputSource>();
+        std::string error;
+        if (!script->Load(o.Script, error)) return Fail(2, "{}", error);
+    }
+
+    app::RegisterAllTypes();
+    if (o.CheckAssets) return CheckAssets(o);
+
+    fs::path dataDir;
+    if (const int code = OpenDataFolder(o, dataDir)) return code;
+    if (o.Seed) engine::Random::Seed(*o.Seed);
+    if (o.Dev) engine::SetDevelopmentBuild(true);
+    engine::SetAutoplay(o.Autoplay);
+    engine::SetHeadless(o.Headless);
+
+    RunModules modules;
+    int code = LoadAssets(o, dataDir);
+    if (code == 0) code = InstallModules(o, std::move(script), modules);
+    if (code == 0) code = RunFrames(o);
+    if (code == 0) code = WriteResults(o, modules);
+    ShutDown();
     return code;
 }
 

@@ -8,7 +8,6 @@ namespace engine {
 class AnimModule final : public RuntimeModule {
 public:
     static AnimModule& Instance();
-    static void Install() { Runtime::Get().AddModule(&Instance()); }
     void LateFrame() override;
     void BeforeSceneUnload(Scene&) override;
 };

@@ -101,7 +101,9 @@ void Runtime::Reset() {
 }
 
 void Runtime::AddModule(RuntimeModule* module) {
-    if (std::find(_modules.begin(), _modules.end(), module) == _modules.end()) _modules.push_back(module);
+    if (std::find(_modules.begin(), _modules.end(), module) != _modules.end()) return;
+    _modules.push_back(module);
+    module->OnAdded();
 }
 
 void Runtime::RemoveModule(RuntimeModule* module) {

@@ -55,10 +55,14 @@ public:
     void ActivateTree(SceneObject& root);
 };
 
-// Extension point for the engine's subsystems (input, physics, tweens, rendering).
+// Extension point for the engine's subsystems (input, physics, tweens, rendering). The app puts its
+// modules into the runtime in frame order, in one list (app/modules.cpp); each hook of a frame step
+// runs module by module in that order.
 class RuntimeModule {
 public:
     virtual ~RuntimeModule() = default;
+    // Once, when the module joins the runtime's list.
+    virtual void OnAdded() {}
     virtual void BeginFrame() {}
     virtual void FixedStep(float) {}
     virtual void LateFrame() {}
@@ -85,6 +89,7 @@ public:
     bool LoadSceneNow(const std::string& name);
     bool IsLoadPending() const { return !_pendingLoad.empty(); }
 
+    // Appends the module (once; adding it again changes nothing) and calls its OnAdded.
     void AddModule(RuntimeModule* module);
     void RemoveModule(RuntimeModule* module);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The physics world: one Bullet world per process, reached by the components and by Physics through
-// PhysicsModule::Current(). Make one at start-up and add it to the runtime:
+// PhysicsModule::Current(). Make one at start-up and add it to the runtime (app/modules.cpp):
 //
 //     engine::PhysicsModule physics;
 //     engine::Runtime::Get().AddModule(&physics);

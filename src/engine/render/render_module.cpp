@@ -93,7 +93,6 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
     Camera::ScreenSize = glm::vec2(size);
     m->_plan.Instances.reserve(4096);
     m->_order.reserve(8);
-    Runtime::Get().AddModule(m.get());
     return m;
 }
 

@@ -32,7 +32,8 @@ class GlDevice;
 
 class RenderModule : public RuntimeModule {
 public:
-    // Opens the window and context and adds the module to the runtime; nullptr and a reason on failure.
+    // Opens the window and context; nullptr and a reason on failure. The caller adds the module to
+    // the runtime, last, since it draws what every other module left.
     static std::unique_ptr<RenderModule> Create(const RenderOptions& options, std::string& error);
     ~RenderModule() override;
 

@@ -41,11 +41,10 @@ public:
     static void Clear();
 };
 
-// Turns the dispatcher and the timers once a frame. Install once after the runtime's modules are set.
+// Turns the dispatcher and the timers once a frame.
 class RxModule final : public RuntimeModule {
 public:
     static RxModule& Instance();
-    static void Install() { Runtime::Get().AddModule(&Instance()); }
     void LateFrame() override;
 };
 

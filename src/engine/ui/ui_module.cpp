@@ -131,10 +131,7 @@ UiModule& UiModule::Instance() {
     return m;
 }
 
-void UiModule::Install() {
-    Runtime::Get().AddModule(&Instance());
-    Input::SetPointerOverControlHook(&EventSystem::IsPointerOverControl);
-}
+void UiModule::OnAdded() { Input::SetPointerOverControlHook(&EventSystem::IsPointerOverControl); }
 
 void UiModule::BeginFrame() {
     _dt = 0;

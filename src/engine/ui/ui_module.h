@@ -2,7 +2,7 @@
 // The UI module: lays out every canvas and routes the primary pointer to controls at the start of a
 // frame (BeginFrame, after the input module has read this frame's events), and writes every visible
 // control into ScreenDrawList() at its end (LateFrame, after tweens, so punched buttons draw where
-// they are). Install it after the input and animation modules.
+// they are). It comes after the input and animation modules in the runtime's list.
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <vector>
@@ -32,9 +32,9 @@ struct UiDraw {
 class UiModule final : public RuntimeModule {
 public:
     static UiModule& Instance();
-    // Adds the module and answers Input::IsPointerOverControl() from it.
-    static void Install();
 
+    // From here on Input::IsPointerOverControl() is answered by the UI.
+    void OnAdded() override;
     void BeginFrame() override;
     void LateFrame() override;
     void BeforeSceneUnload(Scene&) override;

@@ -13,7 +13,7 @@ class AnimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::ProcessState::ResetAll();
-        engine::AnimModule::Install();
+        engine::Runtime::Get().AddModule(&engine::AnimModule::Instance());
     }
     void TearDown() override { engine::ProcessState::ResetAll(); }
     engine::SceneObject& Make(const char* name, engine::Transform* parent = nullptr) {

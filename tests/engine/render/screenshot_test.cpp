@@ -68,6 +68,7 @@ TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {
     std::string error;
     auto module = RenderModule::Create(options, error);
     ASSERT_TRUE(module) << error;
+    engine::Runtime::Get().AddModule(module.get());
     ASSERT_EQ(module->DrawableSize(), glm::ivec2(540, 960));
 
     auto scene = fixture::Build();

@@ -43,6 +43,7 @@ TEST_F(UiTest, FixtureScreenDrawsThroughTheRenderer) {
     std::string error;
     auto render = RenderModule::Create(options, error);
     if (!render) GTEST_SKIP() << "no GL here: " << error;
+    Runtime::Get().AddModule(render.get());
     Input::Current().SetScreenSize(render->DrawableSize());
 
     Image coin = MakeCoin();

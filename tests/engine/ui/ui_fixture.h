@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         engine::ProcessState::ResetAll();
         engine::Input::Current().SetScreenSize({1080, 1920});
-        engine::UiModule::Install();
+        engine::Runtime::Get().AddModule(&engine::UiModule::Instance());
     }
     void TearDown() override { engine::ProcessState::ResetAll(); }
 

@@ -20,7 +20,7 @@ class AnimatorDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::ProcessState::ResetAll();
-        engine::AnimModule::Install();
+        engine::Runtime::Get().AddModule(&engine::AnimModule::Instance());
         using T = engine::AnimatorParameterType;
         // Deliberately unlike the parameter names of the shipped runner: the driver must use the
         // names it is given.

@@ -15,5 +15,5 @@ inline void ResetScreenState() {
     engine::ProcessState::ResetAll();
     game::RegisterGameTypes();
     engine::Input::Current().SetScreenSize({1080, 1920});
-    engine::UiModule::Install();
+    engine::Runtime::Get().AddModule(&engine::UiModule::Instance());
 }

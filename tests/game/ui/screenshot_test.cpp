@@ -24,6 +24,7 @@ TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
     std::string error;
     auto render = engine::RenderModule::Create(options, error);
     if (!render) GTEST_SKIP() << "no GL here: " << error;
+    engine::Runtime::Get().AddModule(render.get());
     engine::Input::Current().SetScreenSize(render->DrawableSize());
 
     engine::SceneObject& eye = engine::Runtime::Get().ActiveScene().CreateObject("Camera");
