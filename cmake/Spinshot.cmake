@@ -1,9 +1,28 @@
-# One static library per layer: every .cpp under the folder belongs to it, so adding a file never
-# needs an edit here (re-run of cmake is automatic through CONFIGURE_DEPENDS).
+# Each library's headers are reachable only through the libraries it links, so that a forbidden
+# include fails the build with "No such file or directory" instead of waiting for a review:
+# `spinshot_include_tree` gives a target a folder of its own in the build tree with links to its
+# source folders (build/include/<target>/engine/render -> src/engine/render), and that folder is the
+# target's include interface. Linking a library (directly, or through a library that links it
+# PUBLIC) is what grants its headers.
+function(spinshot_include_tree target)
+  set(tree "${CMAKE_BINARY_DIR}/include/${target}")
+  # Links only: removing the tree never touches the sources.
+  file(REMOVE_RECURSE "${tree}")
+  foreach(dir IN LISTS ARGN)
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/src" "${dir}")
+    get_filename_component(parent "${tree}/${rel}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    file(CREATE_LINK "${dir}" "${tree}/${rel}" SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC "${tree}")
+endfunction()
+
+# One static library per module: every .cpp directly in its folders belongs to it, so adding a file
+# never needs an edit here (re-run of cmake is automatic through CONFIGURE_DEPENDS).
 function(spinshot_library name)
   set(sources "")
   foreach(dir IN LISTS ARGN)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
+    file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp")
     list(APPEND sources ${found})
   endforeach()
   if(NOT sources)
@@ -11,7 +30,7 @@ function(spinshot_library name)
     file(WRITE "${sources}" "// ${name} has no sources yet\n")
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  spinshot_include_tree(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE spinshot_options)
 endfunction()
 
@@ -25,7 +44,7 @@ function(spinshot_test_folder dir)
   string(REPLACE "/" "_" name "${rel}")
   set(name "test_${name}")
   add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   # An engine module's tests link just that module, so each can be built while others are in progress.
   if(rel MATCHES "^ecs")
     set(libs ecs)
@@ -33,8 +52,10 @@ function(spinshot_test_folder dir)
     set(libs engine_core)
   elseif(rel MATCHES "^engine/([a-z]+)")
     set(libs engine_${CMAKE_MATCH_1})
+  elseif(rel MATCHES "^sdk")
+    set(libs sdk)
   else()
-    set(libs game sdk engine ecs)
+    set(libs game)
   endif()
   target_link_libraries(${name} PRIVATE ${libs} spinshot_options GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE

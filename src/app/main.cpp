@@ -33,7 +33,7 @@
 #include "engine/render/render_module.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/font.h"
-#include "game/presentation/autoplay.h"
+#include "game/autoplay/autoplay.h"
 
 namespace fs = std::filesystem;
 

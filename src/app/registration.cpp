@@ -6,7 +6,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_module.h"
 #include "engine/ui/controls.h"
-#include "game/game_types.h"
+#include "game/level/game_types.h"
 
 namespace app {
 

@@ -19,8 +19,11 @@ std::string Demangle(const char* mangled) {
 
 }  // namespace detail
 
-void Injector::Fail(const char* mangledType, const char* detail) {
-    if (_missing.empty()) _missing = detail::Demangle(mangledType) + detail;
+void Injector::Fail(const char* mangledPointerType, const char* detail) {
+    if (!_missing.empty()) return;
+    std::string type = detail::Demangle(mangledPointerType);
+    if (!type.empty() && type.back() == '*') type.pop_back();
+    _missing = type + detail;
 }
 
 Systems::Systems(World& world) : _world(&world), _worldSlot(world._slot), _worldGen(world._slotGen) {

@@ -102,20 +102,22 @@ public:
         for (const detail::InjectedObject& injected : *_objects) {
             if (injected.type != type) continue;
             if (injected.isConst && !std::is_const_v<T>) {
-                Fail(typeid(Plain).name(), " (only a const one was injected)");
+                Fail(typeid(Plain*).name(), " (only a const one was injected)");
                 return;
             }
             field = static_cast<T*>(injected.object);
             return;
         }
-        Fail(typeid(Plain).name(), "");
+        Fail(typeid(Plain*).name(), "");
     }
 
 private:
     friend class Systems;
     Injector(World& world, const std::vector<detail::InjectedObject>& objects) : _world(&world), _objects(&objects) {}
 
-    void Fail(const char* mangledType, const char* detail);
+    // Named through the pointer type, whose typeid needs no definition: a system's header may inject
+    // a type it only declares.
+    void Fail(const char* mangledPointerType, const char* detail);
 
     World* _world;
     const std::vector<detail::InjectedObject>* _objects;

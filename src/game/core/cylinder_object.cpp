@@ -8,7 +8,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/render/image.h"
-#include "game/motion/polar.h"
+#include "game/core/polar.h"
 
 namespace game {
 namespace {
@@ -29,14 +29,6 @@ ecs::World* RegisteredWorld(const engine::SceneObject& object) {
 }
 
 }  // namespace
-
-namespace Helper {
-Polar ToPolar(const glm::vec3& position) {
-    constexpr float kDegrees = 57.29578f;
-    return Polar{std::atan2(position.y, position.x) * kDegrees,
-                 std::sqrt(position.x * position.x + position.y * position.y), position.z};
-}
-}  // namespace Helper
 
 // ---- CylinderObject ----
 

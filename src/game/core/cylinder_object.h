@@ -25,12 +25,6 @@ class Rigidbody;
 
 namespace game {
 
-namespace Helper {
-// The cylinder coordinates of a world position: Angle in -180..180 degrees from +X toward +Y, Radius
-// from the axis, Z along it. The origin's own angle is 0.
-Polar ToPolar(const glm::vec3& position);
-}  // namespace Helper
-
 class CylinderObject : public engine::Behaviour {
 public:
     ecs::Entity Entity;  // no entity until CreateEntity

@@ -6,7 +6,7 @@ namespace game {
 
 // core
 class SceneData;
-class LoadingScreen;
+class TutorialView;
 class CylinderObject;
 class Coin;
 class Multiplier;
@@ -25,8 +25,9 @@ class BulletView;
 class FinalAward;
 class FinalCube;
 class FinalPlane;
+// services
+class LoadingScreen;
 // ui
 class UI;
-class TutorialView;
 
 }  // namespace game

@@ -8,7 +8,8 @@
 #include "engine/core/time.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
-#include "game/motion/polar.h"
+#include "game/core/polar.h"
+#include "game/motion/polar_to_position.h"
 
 namespace game {
 
@@ -70,12 +71,10 @@ constexpr float kWrapTolerance = 1e-3f;
 glm::vec3 WrapDegrees(const glm::vec3& degrees) {
     glm::vec3 out;
     for (int i = 0; i < 3; ++i) {
-        float d = std::fmod(degrees[i], 360.0f);
-        if (d < 0) d += 360.0f;
+        const float d = WrapAngle360(degrees[i]);
         // Noise just below a whole turn (a settled camera reporting -0.00001) is 0: read as 359.99999 it
         // would point the angle vector the other way round and swing the camera.
-        if (d >= 360.0f - kWrapTolerance) d = 0;
-        out[i] = d;
+        out[i] = d >= 360.0f - kWrapTolerance ? 0.0f : d;
     }
     return out;
 }

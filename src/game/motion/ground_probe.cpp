@@ -7,7 +7,7 @@
 #include "engine/core/time.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
-#include "game/motion/polar.h"
+#include "game/core/polar.h"
 
 namespace game {
 

@@ -7,8 +7,8 @@
 #include "game/core/balance_asset.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
-#include "game/services/haptic.h"
-#include "game/ui/screens.h"
+#include "game/core/tutorial_view.h"
+#include "sdk/haptic.h"
 
 namespace game {
 namespace Helper {
@@ -78,7 +78,7 @@ void ControlSystem::Run() {
                                                   _configuration->RotationSensitivity, _gameData->InvertControl);
         } else {
             // A wall at the side: refuse, and anchor again from where finger and character are now.
-            Haptic::Do();
+            sdk::Haptic::Do();
             control.StartAngle = angle;
             control.Diff = 0;
             _startTouchPosition.reset();

@@ -1,21 +1,35 @@
 #include "game/services/ads_wrapper.h"
 
-#include "engine/core/log.h"
+#include "sdk/service_settings.h"
 
 namespace game {
 
+AdsWrapper::AdsWrapper(std::unique_ptr<sdk::AdMediation> mediation) : _mediation(std::move(mediation)) {}
+
 void AdsWrapper::Init() {
     ++_initCount;
-    engine::Log::Info("ads: stand-in wrapper initialised; no ads are shown");
+    _mediation->Init(sdk::ServiceSettings::Current().AdsAppKey);
 }
 
-void AdsWrapper::ShowInterstitial() { ++_interstitialShows; }
-void AdsWrapper::RequestInterstitial() { ++_interstitialRequests; }
-void AdsWrapper::ShowBanner() { ++_bannerShows; }
+void AdsWrapper::ShowInterstitial() {
+    ++_interstitialShows;
+    _mediation->ShowInterstitial();
+}
+
+void AdsWrapper::RequestInterstitial() {
+    ++_interstitialRequests;
+    _mediation->LoadInterstitial();
+}
+
+void AdsWrapper::ShowBanner() {
+    ++_bannerShows;
+    _mediation->ShowBanner();
+}
+
+bool AdsWrapper::HasRewarded() const { return _mediation->HasRewarded(); }
 
 engine::OneShot<bool> AdsWrapper::ShowRewarded(const std::string& /*placementId*/) {
-    engine::Log::Info("No rewarded video");
-    return engine::OneShot<bool>::Just(false);
+    return _mediation->ShowRewarded();
 }
 
 nlohmann::json AdsWrapper::ToJson() const {

@@ -8,8 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "game/core/game_data.h"
-#include "game/core/helper.h"
 #include "game/services/ads_wrapper.h"
+#include "game/services/level_loading.h"
 #include "game/services/progress.h"
 #include "game/ui/ui.h"
 
@@ -196,14 +196,5 @@ void SettingsScreen::Show(bool state) {
     if (SwitchToggle* invert = InvertToggle.Get()) invert->isOn(Progress::InvertControl());
     if (SwitchToggle* sounds = SoundsToggle.Get()) sounds->isOn(Progress::MusicOn());
 }
-
-// ---- TutorialView ----
-
-void TutorialView::Reflect(engine::Reflector& r) {
-    r("Camera", Camera);
-    r("ShowInterval", ShowInterval);
-}
-
-void TutorialView::Show(bool state) { GetSceneObject().SetActive(state); }
 
 }  // namespace game

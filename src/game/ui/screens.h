@@ -1,6 +1,7 @@
 #pragma once
-// The screens seen during a run: the menu, the run overlay, the win, lose and settings screens, and
-// the first level's tutorial overlay. A Screen is a panel shown by activating its scene object.
+// The screens seen during a run: the menu, the run overlay, the win, lose and settings screens (the
+// first level's tutorial overlay is core's TutorialView). A Screen is a panel shown by activating its
+// scene object.
 //
 // Screens hold no game logic beyond their buttons: the state machine decides which screen is
 // visible, and the numbers on the run overlay are written by the systems that change them (through
@@ -134,18 +135,6 @@ public:
     // Shown, the switches take the stored values (and, as a switch always reports, write them back
     // unchanged).
     void Show(bool state) override;
-};
-
-// The first level's overlay, drawn by its own camera over the scene.
-class TutorialView final : public engine::Behaviour {
-public:
-    SPINSHOT_COMPONENT(TutorialView)
-
-    engine::Ref<engine::Camera> Camera;  // put on the main camera's overlay stack at level set-up
-    float ShowInterval = 3;              // seconds after the run starts in which the overlay may come back
-
-    void Reflect(engine::Reflector& r) override;
-    void Show(bool state);
 };
 
 }  // namespace game

@@ -100,7 +100,6 @@ void RegisterScreenTypes() {
     TypeRegistry::RegisterComponent<game::LoseScreen>("LoseScreen");
     TypeRegistry::RegisterComponent<game::SettingsScreen>("SettingsScreen");
     TypeRegistry::RegisterComponent<SwitchToggle>("SwitchToggle");
-    TypeRegistry::RegisterComponent<TutorialView>("TutorialView");
     TypeRegistry::RegisterComponent<CloseScreenButton>("CloseScreenButton");
     TypeRegistry::RegisterComponent<LevelLabel>("LevelLabel");
     TypeRegistry::RegisterComponent<HintMotion>("HintMotion");

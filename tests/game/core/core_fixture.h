@@ -28,7 +28,7 @@
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
-#include "game/game_types.h"
+#include "game/level/game_types.h"
 #include "game/motion/camera_rig.h"
 #include "game/services/ads_wrapper.h"
 #include "game/services/analytics_wrapper.h"

@@ -11,7 +11,8 @@
 
 #include "engine/core/runtime.h"
 #include "game/core/cylinder_object.h"
-#include "game/motion/polar.h"
+#include "game/core/polar.h"
+#include "game/motion/polar_to_position.h"
 #include "motion_fixture.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_module.h"
 #include "game/core/cylinder_object.h"
-#include "game/motion/polar.h"
+#include "game/core/polar.h"
+#include "game/motion/polar_to_position.h"
 #include "motion_fixture.h"
 
 namespace {

@@ -18,16 +18,13 @@
 #include "engine/input/input.h"
 #include "game/core/components.h"
 #include "game/core/configuration.h"
+#include "game/core/expect_near.h"
 #include "game/core/game_data.h"
-#include "game/services/haptic.h"
+#include "sdk/haptic.h"
 
 namespace motion_test {
 
-inline void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what << " x";
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what << " y";
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what << " z";
-}
+using game_test::ExpectNear;
 
 class MotionTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 
 #include "game/core/balance_asset.h"
 #include "game/core/cylinder_object.h"
+#include "game/core/tutorial_view.h"
 #include "game/ui/screens.h"
 #include "motion_fixture.h"
 
@@ -154,23 +155,23 @@ TEST_F(SteeringTest, RefusedDragPulsesReanchorsAndRearms) {
 
     // Inside the band nothing is refused.
     Step(Finger::Move, 505);
-    EXPECT_EQ(game::Haptic::PulseCount(), 0);
+    EXPECT_EQ(sdk::Haptic::PulseCount(), 0);
 
     // Past it: one pulse, the angle stays, the drag lets go of its anchor.
     Step(Finger::Move, 700);
-    EXPECT_EQ(game::Haptic::PulseCount(), 1);
+    EXPECT_EQ(sdk::Haptic::PulseCount(), 1);
     EXPECT_FLOAT_EQ(Angle(), 90);
 
     // The next frame anchors again where the finger is and refills the shot timer.
     Step(Finger::Move, 720);
-    EXPECT_EQ(game::Haptic::PulseCount(), 1);
+    EXPECT_EQ(sdk::Haptic::PulseCount(), 1);
     EXPECT_FLOAT_EQ(player.Get<game::Shooting>().TimeFromLastShoot, 0.25f);
 
     // Still pushing: a pulse each time the new drag leaves the band.
     Step(Finger::Move, 725);
-    EXPECT_EQ(game::Haptic::PulseCount(), 1);
+    EXPECT_EQ(sdk::Haptic::PulseCount(), 1);
     Step(Finger::Move, 760);
-    EXPECT_EQ(game::Haptic::PulseCount(), 2);
+    EXPECT_EQ(sdk::Haptic::PulseCount(), 2);
     EXPECT_FLOAT_EQ(Angle(), 90);
 
     // Once the way is free the drag from the last anchor (780) steers.

@@ -9,7 +9,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/ui_module.h"
-#include "game/game_types.h"
+#include "game/level/game_types.h"
 
 inline void ResetScreenState() {
     engine::ProcessState::ResetAll();

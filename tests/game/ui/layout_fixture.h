@@ -19,7 +19,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_module.h"
 #include "fresh_screen_state.h"
-#include "game/game_types.h"
+#include "game/level/game_types.h"
 #include "game/ui/ui.h"
 
 namespace ui_test {

@@ -21,7 +21,7 @@
 #include "fresh_screen_state.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
-#include "game/game_types.h"
+#include "game/level/game_types.h"
 #include "game/services/ads_wrapper.h"
 #include "game/services/progress.h"
 #include "game/ui/ui.h"

@@ -7,8 +7,8 @@
 #include "ecs/world.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_module.h"
-#include "game/core/helper.h"
-#include "game/core/state.h"
+#include "game/level/state.h"
+#include "game/services/level_loading.h"
 #include "screens_fixture.h"
 
 namespace ui_test {

@@ -1,4 +1,4 @@
-#include "game/presentation/autoplay.h"
+#include "game/autoplay/autoplay.h"
 
 #include <algorithm>
 #include <cmath>

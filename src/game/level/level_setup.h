@@ -19,10 +19,10 @@
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
-#include "game/services/ads_wrapper.h"
-#include "game/ui/ui.h"
 
 namespace game {
+
+class AdsWrapper;
 
 namespace Helper {
 // `value` modulo `count` into 0 .. count-1, also for a negative value. Requires count > 0.

@@ -1,10 +1,11 @@
 // The state machine: what entering each state does, who asks for which state and when the request is
 // applied, the first tap, the win screen's groups and labels, and requests that must not stop a frame.
-#include "game/core/state.h"
+#include "game/level/state.h"
 
 #include <climits>
 
-#include "core_fixture.h"
+#include "game/core/core_fixture.h"
+#include "game/core/tutorial_view.h"
 #include "game/services/progress.h"
 
 namespace core_test {

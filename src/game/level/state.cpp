@@ -1,4 +1,4 @@
-#include "game/core/state.h"
+#include "game/level/state.h"
 
 #include "ecs/world.h"
 #include "engine/core/log.h"
@@ -8,6 +8,7 @@
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
+#include "game/core/tutorial_view.h"
 #include "game/services/analytics_wrapper.h"
 #include "game/services/progress.h"
 #include "game/ui/ui.h"

@@ -7,15 +7,15 @@
 //
 // Lines in the comment block are systems whose subsystems are not part of the game yet; each becomes a
 // code line at its place when its subsystem lands.
-#include "game/core/frame.h"
+#include "game/level/frame.h"
 
 #include "game/contact/obstacle_scan.h"
 #include "game/core/components.h"
-#include "game/core/level_setup.h"
-#include "game/core/state.h"
+#include "game/level/level_setup.h"
+#include "game/level/state.h"
 #include "game/motion/camera_rig.h"
 #include "game/motion/ground_probe.h"
-#include "game/motion/polar.h"
+#include "game/motion/polar_to_position.h"
 #include "game/motion/steering.h"
 
 namespace game {

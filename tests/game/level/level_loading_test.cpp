@@ -1,8 +1,11 @@
+#include "game/services/level_loading.h"
+
 #include <climits>
 #include <optional>
 
-#include "game/core/helper.h"
+#include "game/level/long_lived_services.h"
 #include "game/services/ads_wrapper.h"
+#include "game/services/loading_screen.h"
 #include "game/services/progress.h"
 #include "level_fixture.h"
 

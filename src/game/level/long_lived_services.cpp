@@ -1,7 +1,5 @@
-#include "game/core/helper.h"
+#include "game/level/long_lived_services.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <memory>
 
 #include "engine/core/log.h"
@@ -9,10 +7,9 @@
 #include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
-#include "game/core/boot.h"
 #include "game/core/configuration.h"
 #include "game/services/ads_wrapper.h"
-#include "game/services/progress.h"
+#include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
 #include "sdk/game_analytics.h"
 #include "sdk/install_attribution.h"
@@ -42,27 +39,6 @@ void FullInit() {
     InitializeLoadingScreen();
     InitializeAds();
     InitializeUi();
-}
-
-int ClampLevel(int storedLevel, std::size_t count) {
-    const int last = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(INT32_MAX))) - 1;
-    return std::clamp(storedLevel, 0, last);
-}
-
-void LoadLevel(bool showInterstitial) {
-    if (showInterstitial)
-        if (AdsWrapper* ads = engine::Services::Get<AdsWrapper>()) ads->ShowInterstitial();
-    LoadingScreen::Show(true);
-    Configuration* configuration = RegisteredConfiguration("LoadLevel");
-    if (!configuration) return;
-    // An empty list would index nothing; the asset check refuses it, and a run that gets here anyway
-    // stays on its scene rather than reading past the list.
-    if (configuration->Levels.empty()) {
-        engine::Log::Error("LoadLevel: Configuration \"{}\" lists no level scenes", configuration->AssetName);
-        return;
-    }
-    const int index = ClampLevel(Progress::CurrentLevel(), configuration->Levels.size());
-    engine::Runtime::Get().LoadScene(configuration->Levels[static_cast<std::size_t>(index)]);
 }
 
 UI* InitializeUi() {

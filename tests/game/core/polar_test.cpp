@@ -1,17 +1,35 @@
-// Cylinder coordinates: the conversion table, orientation, snapping onto the surface, and the system
-// that writes Polar into transforms.
-#include "game/motion/polar.h"
+// Cylinder coordinates: the conversion table both ways, orientation, angle wrapping and snapping onto
+// the surface.
+#include "game/core/polar.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "engine/core/process_state.h"
+#include "engine/core/runtime.h"
+#include "engine/core/services.h"
 #include "engine/core/type_registry.h"
+#include "game/core/expect_near.h"
 #include "game/core/scene_data.h"
-#include "motion_fixture.h"
 
 namespace {
 
-using motion_test::ExpectNear;
-using motion_test::MotionTest;
+using game_test::ExpectNear;
+
+class PolarTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::ProcessState::ResetAll(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
+
+    static engine::SceneObject& Object(const std::string& name, const glm::vec3& position = {0, 0, 0},
+                                       engine::Transform* parent = nullptr) {
+        engine::SceneObject& o = engine::Runtime::Get().ActiveScene().CreateObject(name, parent);
+        o.GetTransform().SetPosition(position);
+        return o;
+    }
+};
 
 // Stands in for the level generator's piece root: SnapToGrid knows it by its type name and Radius.
 struct Segment final : engine::Behaviour {
@@ -20,7 +38,7 @@ struct Segment final : engine::Behaviour {
     void Reflect(engine::Reflector& r) override { r("Radius", Radius); }
 };
 
-TEST_F(MotionTest, PolarPlacesPositionAndAxes) {
+TEST_F(PolarTest, PolarPlacesPositionAndAxes) {
     struct Case {
         float angle, radius;
         glm::vec3 position, up;
@@ -46,7 +64,45 @@ TEST_F(MotionTest, PolarPlacesPositionAndAxes) {
     }
 }
 
-TEST_F(MotionTest, PolarAnglesNamingOnePlaceGiveOnePose) {
+TEST_F(PolarTest, ToPolarReadsBackWhatFromPolarPlaces) {
+    struct Case {
+        glm::vec3 position;
+        game::Polar polar;
+    };
+    const Case cases[] = {
+        {{5, 0, 7}, {0, 5, 7}},    {{0, 5, 7}, {90, 5, 7}}, {{-5, 0, 7}, {180, 5, 7}},
+        {{0, -5, 7}, {-90, 5, 7}}, {{0, 0, 7}, {0, 0, 7}},  {{-2, -2, -1}, {-135, std::sqrt(8.f), -1}},
+    };
+    for (const Case& c : cases) {
+        const game::Polar p = game::Helper::ToPolar(c.position);
+        EXPECT_NEAR(p.Angle, c.polar.Angle, 1e-4f) << c.position.x << ", " << c.position.y;
+        EXPECT_NEAR(p.Radius, c.polar.Radius, 1e-5f);
+        EXPECT_EQ(p.Z, c.polar.Z);
+    }
+    for (float angle = -179.5f; angle < 180; angle += 7.25f) {
+        const glm::vec3 at = game::Helper::FromPolar({angle, 3, 2});
+        ExpectNear(game::Helper::FromPolar(game::Helper::ToPolar(at)), at, 1e-5f, std::to_string(angle));
+    }
+}
+
+TEST_F(PolarTest, AnglesWrapIntoTheirRanges) {
+    struct Case {
+        float in, wrapped360, wrapped180;
+    };
+    const Case cases[] = {
+        {10, 10, 10},     {-10, 350, -10},  {370, 10, 10},           {720, 0, 0},
+        {-360, 0, 0},     {190, 190, -170}, {-190, 170, 170},        {180, 180, 180},
+        {-180, 180, 180}, {540, 180, 180},  {359.5f, 359.5f, -0.5f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(game::Helper::WrapAngle360(c.in), c.wrapped360, 1e-4f) << c.in;
+        EXPECT_NEAR(game::Helper::WrapAngle180(c.in), c.wrapped180, 1e-4f) << c.in;
+    }
+    // A remainder just below zero rounds up to a whole turn when 360 is added: still inside [0, 360).
+    EXPECT_EQ(game::Helper::WrapAngle360(-1e-6f), 0.0f);
+}
+
+TEST_F(PolarTest, PolarAnglesNamingOnePlaceGiveOnePose) {
     engine::Transform& a = Object("A").GetTransform();
     engine::Transform& b = Object("B").GetTransform();
     for (float other : {-270.f, 450.f}) {
@@ -58,7 +114,7 @@ TEST_F(MotionTest, PolarAnglesNamingOnePlaceGiveOnePose) {
     }
 }
 
-TEST_F(MotionTest, PolarBottomOfCylinderTurnsHalfWayAboutTheAxis) {
+TEST_F(PolarTest, PolarBottomOfCylinderTurnsHalfWayAboutTheAxis) {
     // Outward is straight down: the shortest turn from up is not unique; the pose still runs +Z.
     engine::Transform& t = Object("Bottom").GetTransform();
     game::Helper::SetFromPolar(t, {-90, 3, 0});
@@ -67,7 +123,7 @@ TEST_F(MotionTest, PolarBottomOfCylinderTurnsHalfWayAboutTheAxis) {
     ExpectNear(t.Right(), {-1, 0, 0}, 1e-5f, "right");
 }
 
-TEST_F(MotionTest, SnapToGridUsesSegmentRadiusElseStartAnchor) {
+TEST_F(PolarTest, SnapToGridUsesSegmentRadiusElseStartAnchor) {
     engine::SceneObject& level = Object("Level");
     auto& sceneData = level.AddComponent<game::SceneData>();
     engine::SceneObject& start = Object("Start", {0, 3, 0}, &level.GetTransform());
@@ -101,35 +157,6 @@ TEST_F(MotionTest, SnapToGridUsesSegmentRadiusElseStartAnchor) {
     engine::Transform& onAxis = Object("OnAxis", {0, 0, 8}).GetTransform();
     game::Helper::SnapToGrid(onAxis);
     ExpectNear(onAxis.Position(), {0, 0, 8}, 0, "on the axis");
-}
-
-TEST_F(MotionTest, PolarToPositionWritesGravitableTransformsOnly) {
-    Build<game::PolarToPositionSystem>();
-    engine::Transform& cube = Object("Cube").GetTransform();
-    engine::Transform& still = Object("Still", {1, 2, 3}).GetTransform();
-
-    ecs::Entity e = world.NewEntity();
-    e.Get<game::TransformRef>().value = &cube;
-    e.Get<game::Polar>() = {180, 4, 12};
-    e.Get<game::Gravitable>();
-    ecs::Entity notProbed = world.NewEntity();
-    notProbed.Get<game::TransformRef>().value = &still;
-    notProbed.Get<game::Polar>() = {0, 9, 9};
-
-    // A transform destroyed under its entity is skipped, not followed.
-    engine::SceneObject& gone = Object("Gone");
-    ecs::Entity orphan = world.NewEntity();
-    orphan.Get<game::TransformRef>().value = &gone.GetTransform();
-    orphan.Get<game::Polar>() = {0, 1, 1};
-    orphan.Get<game::Gravitable>();
-    engine::Destroy(gone);
-    engine::Runtime::Get().EndOfFrame();
-
-    gameData.State = game::States::Lose;  // no state check: it runs in every state
-    Frame();
-    ExpectNear(cube.Position(), {-4, 0, 12}, 1e-5f, "cube");
-    ExpectNear(cube.Up(), {-1, 0, 0}, 1e-5f, "cube up");
-    ExpectNear(still.Position(), {1, 2, 3}, 0, "entity without Gravitable");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-#include "game/core/boot.h"
+#include "game/level/boot.h"
 
 #include "engine/assets/asset_database.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "game/core/configuration.h"
-#include "game/core/helper.h"
+#include "game/level/long_lived_services.h"
+#include "game/services/level_loading.h"
 #include "sdk/service_settings.h"
 
 namespace game {
@@ -22,15 +23,6 @@ engine::Routine Boot::Run() {
     // must run before the boot scene is replaced.
     co_await engine::NextFrame{};
     Helper::LoadLevel(false);
-}
-
-void LoadingScreen::Start() {
-    engine::DontDestroyOnLoad(GetSceneObject());
-    engine::Services::Set<LoadingScreen>(this);
-}
-
-void LoadingScreen::Show(bool state) {
-    if (LoadingScreen* cover = engine::Services::Get<LoadingScreen>()) cover->GetSceneObject().SetActive(state);
 }
 
 }  // namespace game

@@ -1,4 +1,4 @@
-#include "game/core/level_setup.h"
+#include "game/level/level_setup.h"
 
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
@@ -13,6 +13,7 @@
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
+#include "game/core/tutorial_view.h"
 #include "game/finale/final_plane.h"
 #include "game/motion/camera_rig.h"
 #include "game/services/ads_wrapper.h"

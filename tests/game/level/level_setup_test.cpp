@@ -1,13 +1,14 @@
 // Level set-up and the character's spawn: what the first run of the group leaves behind, which
 // character and colour scheme are picked, the tutorial, the sound, and characters swapped in a frame.
-#include "game/core/level_setup.h"
+#include "game/level/level_setup.h"
 
 #include <cmath>
 
-#include "core_fixture.h"
 #include "engine/render/image.h"
-#include "game/core/state.h"
+#include "game/core/core_fixture.h"
+#include "game/core/tutorial_view.h"
 #include "game/finale/final_plane.h"
+#include "game/level/state.h"
 #include "game/services/progress.h"
 
 namespace core_test {

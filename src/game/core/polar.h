@@ -1,16 +1,17 @@
 #pragma once
-// Cylinder coordinates: how a Polar becomes a world pose, and the system that writes every entity's
-// Polar into its scene transform once per frame.
+// Cylinder coordinates: how a world position becomes a Polar and back, how an object placed by its
+// Polar is turned, and how angles around the axis wrap. Shared by the scene objects that become
+// entities, the motion systems and the built-in player.
 //
 // Convention: the cylinder's axis is world Z; Angle (degrees) is measured from +X toward +Y, so 0 is
 // +X, 90 the top, 180 is -X, -90 (or 270) the bottom. Any angle is a valid input: steering keeps it in
 // (-360, 360), scene objects give -180..180. A pose placed from a Polar has its up axis pointing away
 // from the axis, (cos a, sin a, 0), and its forward axis on world +Z; its right axis is then
 // (sin a, -cos a, 0), so a growing angle carries an object to its own left as seen from behind.
+// Degrees and radians convert with glm::radians and glm::degrees, in single precision.
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "ecs/systems.h"
 #include "engine/core/scene_object.h"
 #include "game/core/components.h"
 
@@ -18,8 +19,17 @@ namespace game {
 namespace Helper {
 
 // The world position of a polar coordinate, in single precision:
-// (Radius cos a, Radius sin a, Z) with a = Angle * pi / 180.
+// (Radius cos a, Radius sin a, Z) with a = Angle in radians.
 glm::vec3 FromPolar(const Polar& polar);
+
+// The cylinder coordinates of a world position: Angle in -180..180 degrees from +X toward +Y, Radius
+// from the axis, Z along it. The origin's own angle is 0.
+Polar ToPolar(const glm::vec3& position);
+
+// An angle in degrees wrapped into [0, 360).
+float WrapAngle360(float degrees);
+// An angle in degrees wrapped into (-180, 180]: also the signed difference of two angles.
+float WrapAngle180(float degrees);
 
 // The rotation that turns world up onto `outward` by the shortest way while keeping forward on +Z.
 // Where that turn is not unique (outward straight down) it is the half turn about Z; an outward of
@@ -39,27 +49,5 @@ void SnapToGrid(engine::Transform& transform);
 // The surface radius SnapToGrid uses for this object (0 when the scene gives none).
 float SurfaceRadius(const engine::Transform& transform);
 
-// The transform of the scene object a component reference points at, or nullptr once it is gone.
-// Lets motion place the character through PlayerRef / GameData.Player without knowing PlayerView.
-engine::Transform* TransformOf(const engine::RefBase& component);
-
 }  // namespace Helper
-
-// Writes cylinder coordinates into transforms, every frame, in every state.
-// Reads: PlayerRef + Polar (the character's view object), TransformRef + Polar + Gravitable.
-// Writes: the world position and rotation of those transforms. Runs after everything that changes a
-// Polar in the frame (steering, running, probes, the water check) and before the camera.
-class PolarToPositionSystem final : public ecs::IRunSystem {
-public:
-    void Inject(ecs::Injector& in) override {
-        in(_player);
-        in(_gravitable);
-    }
-    void Run() override;
-
-private:
-    ecs::Filter<ecs::Inc<PlayerRef, Polar>>* _player = nullptr;
-    ecs::Filter<ecs::Inc<TransformRef, Polar, Gravitable>>* _gravitable = nullptr;
-};
-
 }  // namespace game

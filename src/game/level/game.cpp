@@ -1,15 +1,16 @@
-#include "game/core/game.h"
+#include "game/level/game.h"
 
 #include <exception>
 
 #include "engine/core/log.h"
 #include "engine/core/services.h"
-#include "game/core/boot.h"
 #include "game/core/configuration.h"
-#include "game/core/frame.h"
-#include "game/core/helper.h"
 #include "game/core/scene_data.h"
+#include "game/level/boot.h"
+#include "game/level/frame.h"
+#include "game/level/long_lived_services.h"
 #include "game/services/ads_wrapper.h"
+#include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
 #include "sdk/social_events.h"
 

@@ -17,7 +17,6 @@
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
-#include "game/ui/ui.h"
 
 namespace game {
 

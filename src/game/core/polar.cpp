@@ -1,7 +1,9 @@
-#include "game/motion/polar.h"
+#include "game/core/polar.h"
 
 #include <cmath>
 #include <cstring>
+#include <glm/gtc/constants.hpp>
+#include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/services.h"
@@ -10,9 +12,6 @@
 namespace game {
 namespace Helper {
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kPi = 3.14159265f;
 
 // The Radius of a Segment (the level generator's piece root) on this object or an ancestor, read by
 // its field name so that the cylinder code does not depend on the generator.
@@ -36,20 +35,39 @@ bool SegmentRadius(const engine::Transform& transform, float& radius) {
 }  // namespace
 
 glm::vec3 FromPolar(const Polar& polar) {
-    const float a = polar.Angle * kDegToRad;
+    const float a = glm::radians(polar.Angle);
     return {polar.Radius * std::cos(a), polar.Radius * std::sin(a), polar.Z};
+}
+
+Polar ToPolar(const glm::vec3& position) {
+    return Polar{glm::degrees(std::atan2(position.y, position.x)),
+                 std::sqrt(position.x * position.x + position.y * position.y), position.z};
+}
+
+float WrapAngle360(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0) d += 360.0f;
+    // A tiny negative remainder rounds up to a whole turn when 360 is added; that is 0 again.
+    return d >= 360.0f ? 0.0f : d;
+}
+
+float WrapAngle180(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d > 180) d -= 360;
+    if (d <= -180) d += 360;
+    return d;
 }
 
 glm::quat UpAlong(const glm::vec3& outward, float fallbackAngle) {
     float x = outward.x, y = outward.y;
     if (x == 0 && y == 0) {
-        const float a = fallbackAngle * kDegToRad;
+        const float a = glm::radians(fallbackAngle);
         x = std::cos(a);
         y = std::sin(a);
     }
     // The shortest turn from +Y onto a direction in the XY plane is a turn about Z; measuring it with
     // atan2 gives one quaternion for every angle that names the same place (90, -270, 450).
-    const float turn = std::atan2(y, x) - kPi / 2;
+    const float turn = std::atan2(y, x) - glm::half_pi<float>();
     return glm::angleAxis(turn, glm::vec3(0, 0, 1));
 }
 
@@ -77,21 +95,6 @@ void SnapToGrid(engine::Transform& transform) {
     transform.SetPositionAndRotation(glm::vec3(0, 0, p.z) + v * (r / length), UpAlong(v, 0));
 }
 
-engine::Transform* TransformOf(const engine::RefBase& component) {
-    auto* c = dynamic_cast<engine::Component*>(component.GetObject());
-    return c ? &c->GetTransform() : nullptr;
-}
-
 }  // namespace Helper
-
-void PolarToPositionSystem::Run() {
-    for (auto i : *_player) {
-        if (engine::Transform* t = Helper::TransformOf(_player->Get1(i).view))
-            Helper::SetFromPolar(*t, _player->Get2(i));
-    }
-    for (auto i : *_gravitable) {
-        if (engine::Transform* t = _gravitable->Get1(i).value.Get()) Helper::SetFromPolar(*t, _gravitable->Get2(i));
-    }
-}
 
 }  // namespace game

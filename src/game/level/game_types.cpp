@@ -1,16 +1,18 @@
-#include "game/game_types.h"
+#include "game/level/game_types.h"
 
 #include "engine/core/type_registry.h"
 #include "game/core/balance_asset.h"
-#include "game/core/boot.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
-#include "game/core/dump_sections.h"
-#include "game/core/game.h"
 #include "game/core/scene_data.h"
+#include "game/core/tutorial_view.h"
 #include "game/finale/final_plane.h"
+#include "game/level/boot.h"
+#include "game/level/dump_sections.h"
+#include "game/level/game.h"
 #include "game/motion/camera_rig.h"
 #include "game/presentation/character_animation.h"
+#include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
 #include "sdk/game_analytics.h"
 #include "sdk/service_settings.h"
@@ -26,9 +28,6 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterAsset<BalanceAsset>("BalanceAsset");
     TypeRegistry::RegisterAsset<CameraSettings>("CameraSettings");
     // Components: core
-    TypeRegistry::RegisterComponent<Boot>("Boot");
-    TypeRegistry::RegisterComponent<LoadingScreen>("LoadingScreen");
-    TypeRegistry::RegisterComponent<Game>("Game");
     TypeRegistry::RegisterComponent<SceneData>("SceneData");
     TypeRegistry::RegisterComponent<Coin>("Coin");
     TypeRegistry::RegisterComponent<Multiplier>("Multiplier");
@@ -41,6 +40,12 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterComponent<SyncToPlayer>("SyncToPlayer");
     TypeRegistry::RegisterComponent<AnimationData>("AnimationData");
     TypeRegistry::RegisterComponent<PlayerView>("PlayerView");
+    TypeRegistry::RegisterComponent<TutorialView>("TutorialView");
+    // Components: the level's orchestration
+    TypeRegistry::RegisterComponent<Boot>("Boot");
+    TypeRegistry::RegisterComponent<Game>("Game");
+    // Components: services
+    TypeRegistry::RegisterComponent<LoadingScreen>("LoadingScreen");
     // Components: presentation
     TypeRegistry::RegisterComponent<AnimatorAnimationData>("AnimatorAnimationData");
     // Components: motion
