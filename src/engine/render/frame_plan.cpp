@@ -5,6 +5,8 @@
 #include <cstring>
 #include <glm/geometric.hpp>
 
+#include "engine/core/hash.h"
+
 namespace engine {
 
 ShaderKind ShaderKindOf(const std::string& shader) {
@@ -36,24 +38,6 @@ LightingData CurrentLighting() {
 }
 
 namespace {
-
-uint64_t Mix(uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return x;
-}
-
-uint64_t StringHash(const std::string& s) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ULL;
-    }
-    return h;
-}
 
 const Material& DefaultMaterial() {
     static const Material m("lit");
@@ -107,11 +91,11 @@ uint64_t DepthOrder(float distance) {
 
 uint64_t FramePlan::BatchKey(const Mesh& mesh, const Material* material, const MaterialPropertyBlock* block) {
     const Material& m = material ? *material : DefaultMaterial();
-    uint64_t k = Mix(mesh.Uid() * 0x9e3779b97f4a7c15ULL);
-    k = Mix(k ^ StringHash(m.Shader));
-    k = Mix(k ^ m.StateHash());
+    uint64_t k = MixBits(mesh.Uid() * 0x9e3779b97f4a7c15ULL);
+    k = MixBits(k ^ HashText(m.Shader));
+    k = MixBits(k ^ m.StateHash());
     // A block that only tints (voxels) leaves the key alone: its colour goes per instance.
-    if (block && block->StateHash() != 0) k = Mix(k ^ (block->StateHash() + 0x632be59bd9b4e019ULL));
+    if (block && block->StateHash() != 0) k = MixBits(k ^ (block->StateHash() + 0x632be59bd9b4e019ULL));
     return k;
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/core/hash.h"
+
 namespace engine {
 
 namespace {
@@ -119,14 +121,6 @@ void PropertySet::Clear() {
 }
 
 namespace {
-uint64_t Mix(uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return x;
-}
 uint64_t FloatBits(float f) {
     uint32_t u;
     static_assert(sizeof(u) == sizeof(f));
@@ -140,12 +134,12 @@ uint64_t PropertySet::StateHash() const {
     uint64_t h = 0;
     for (const auto& p : _props) {
         if (p.Id == Props::BaseColor || p.Id == Props::EmissionColor) continue;
-        uint64_t e = Mix(static_cast<uint64_t>(p.Id) * 0x100000001b3ULL + static_cast<uint64_t>(p.Kind));
+        uint64_t e = MixBits(static_cast<uint64_t>(p.Id) * 0x100000001b3ULL + static_cast<uint64_t>(p.Kind));
         if (p.Kind == PropertyKind::Texture) {
-            e = Mix(e ^ (p.Texture ? p.Texture->Uid() : 0));
+            e = MixBits(e ^ (p.Texture ? p.Texture->Uid() : 0));
         } else {
             for (int i = 0; i < 4; ++i)
-                e = Mix(e ^ (FloatBits(p.Value[i]) + static_cast<uint64_t>(i) * 0x9e3779b97f4a7c15ULL));
+                e = MixBits(e ^ (FloatBits(p.Value[i]) + static_cast<uint64_t>(i) * 0x9e3779b97f4a7c15ULL));
         }
         h += e;  // order of setting does not matter
     }
