@@ -12,10 +12,13 @@
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_module.h"
+#include "game/contact/obstacle_scan.h"
 #include "game/core/components.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
+#include "game/core/polar.h"
+#include "game/motion/steering.h"
 
 namespace game {
 namespace {
@@ -45,34 +48,14 @@ constexpr float kFrontMargin = 1.2f;
 // Seconds before a planned turn gets going (the finger starts from rest, the dead band to cross).
 constexpr float kReaction = 0.1f;
 
-float Wrap180(float degrees) {
-    float d = std::fmod(degrees, 360.0f);
-    if (d > 180) d -= 360;
-    if (d <= -180) d += 360;
-    return d;
-}
-
 glm::vec3 Outward(float degrees) {
     const float a = glm::radians(degrees);
     return {std::cos(a), std::sin(a), 0};
 }
 
-// Whether the obstacle scan would count this hit as blocking: its rule, without collecting anything.
-bool Blocks(const engine::RaycastHit& hit) {
-    if (!hit.Collider) return true;
-    const engine::SceneObject& object = hit.Collider->GetSceneObject();
-    if (object.GetComponentInParent<ObstacleView>()) return true;
-    if (const Collectable* cube = object.GetComponentInParent<Collectable>(); cube && cube->Entity.IsAlive())
-        return true;
-    if (object.GetComponent<Coin>() || object.GetComponent<Multiplier>()) return false;
-    return true;
-}
-
 // Coins and gates are never ground: the character's probe looks through them.
 bool IsPickup(const engine::RaycastHit& hit) {
-    if (!hit.Collider) return false;
-    const engine::SceneObject& object = hit.Collider->GetSceneObject();
-    return object.GetComponent<Coin>() || object.GetComponent<Multiplier>();
+    return hit.Collider && Helper::PickupOn(hit.Collider->GetSceneObject());
 }
 
 int Modulo(std::int64_t value, int count) {
@@ -115,7 +98,7 @@ bool ReadAutoplayView(AutoplayView& view) {
 // ---- AutoplayLookahead ----
 
 int AutoplayLookahead::LaneOf(float angle) {
-    const float offset = (Wrap180(angle) + 180.0f) / LaneStep;
+    const float offset = (Helper::WrapAngle180(angle) + 180.0f) / LaneStep;
     return Modulo(static_cast<std::int64_t>(std::lround(offset)), Lanes);
 }
 
@@ -146,7 +129,8 @@ bool AutoplayLookahead::Grounded(float angle, std::int64_t row) const {
     const int slot = Modulo(row, Rows);
     if (_rowId[static_cast<std::size_t>(slot)] != row) return true;  // not sampled: nothing known against it
     // Ground on both samples either side: the lane lies over the plank, not at its edge.
-    const int b0 = Modulo(static_cast<std::int64_t>(std::floor((Wrap180(angle) + 180.0f) / GroundStep)), GroundBins);
+    const int b0 =
+        Modulo(static_cast<std::int64_t>(std::floor((Helper::WrapAngle180(angle) + 180.0f) / GroundStep)), GroundBins);
     const int b1 = (b0 + 1) % GroundBins;
     const auto& ground = _ground[static_cast<std::size_t>(slot)];
     return ground[static_cast<std::size_t>(b0)] && ground[static_cast<std::size_t>(b1)];
@@ -161,7 +145,8 @@ float AutoplayLookahead::ObstacleDistance(const AutoplayView& view, float angle)
                                                            std::span(_hits), view.Mask);
         for (int h = 0; h < std::min(count, MaxHits); ++h) {
             const engine::RaycastHit& hit = _hits[static_cast<std::size_t>(h)];
-            if (hit.Distance - Behind < nearest && Blocks(hit)) nearest = hit.Distance - Behind;
+            if (hit.Distance - Behind < nearest && Helper::ClassifyScanHit(hit).Blocking)
+                nearest = hit.Distance - Behind;
         }
     }
     return nearest;
@@ -294,7 +279,7 @@ void AutoplayInputSource::FollowAnchor(const AutoplayView& view) {
     }
     // A drag past the dead band with a wall at the side was refused: the game anchors again where
     // the finger is in the next frame.
-    if (std::abs(_finger.x - *_anchorX) > static_cast<float>(view.Threshold) && !view.CanRotate) _anchorX.reset();
+    if (Helper::PastDeadBand(_finger.x - *_anchorX, view.Threshold) && !view.CanRotate) _anchorX.reset();
 }
 
 void AutoplayInputSource::Steer(engine::InputState& state, const AutoplayView& view) {
@@ -309,13 +294,10 @@ void AutoplayInputSource::Steer(engine::InputState& state, const AutoplayView& v
     ++_framesSteered;
 
     const float target = _lookahead.Plan(view, kFingerSpeed * view.Sensitivity);
-    // The angle the drag must add to the anchored one; inside the dead band only no turn at all is
-    // possible, so a small correction becomes none or one just past the band, whichever is nearer.
-    float turn = Wrap180(target - view.StartAngle);
-    const float band = static_cast<float>(view.Threshold) / width * view.Sensitivity;
-    if (std::abs(turn) <= band) turn = std::abs(turn) < band / 2 ? 0.0f : std::copysign(band * 1.05f + 0.05f, turn);
-    const float sign = view.InvertControl ? -1.0f : 1.0f;
-    const float wanted = *_anchorX + turn / view.Sensitivity * width * sign;
+    // The turn the drag must add to the anchored angle, and where the finger must be for it.
+    const float turn = Helper::WrapAngle180(target - view.StartAngle);
+    const float wanted =
+        *_anchorX + Helper::SteeringDrag(turn, view.Threshold, width, view.Sensitivity, view.InvertControl);
 
     const float lo = width * kEdgeMargin, hi = width - width * kEdgeMargin;
     const float reachable = std::clamp(wanted, lo, hi);

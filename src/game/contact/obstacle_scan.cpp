@@ -18,6 +18,15 @@ void MarkCollected(const ecs::Entity& entity) {
 
 }  // namespace
 
+Helper::ScanHit Helper::ClassifyScanHit(const engine::RaycastHit& hit) {
+    if (!hit.Collider) return {};
+    const engine::SceneObject& object = hit.Collider->GetSceneObject();
+    if (object.GetComponentInParent<ObstacleView>()) return {};
+    if (const Collectable* cube = object.GetComponentInParent<Collectable>(); cube && cube->Entity.IsAlive()) return {};
+    if (const CylinderObject* pickup = PickupOn(object)) return {false, pickup};
+    return {};
+}
+
 void RaycastCollisionAnalyzeSystem::Run() {
     if (_gameData->State != States::Playing) return;
     _gameData->CanRotate = true;
@@ -80,20 +89,9 @@ void RaycastCollisionAnalyzeSystem::Raycast(const glm::vec3& center, const glm::
 }
 
 bool RaycastCollisionAnalyzeSystem::AnalyzeCollision(const engine::RaycastHit& hitInfo) {
-    if (!hitInfo.Collider) return true;
-    const engine::SceneObject& object = hitInfo.Collider->GetSceneObject();
-    if (object.GetComponentInParent<ObstacleView>()) return true;
-    if (const Collectable* cube = object.GetComponentInParent<Collectable>(); cube && cube->Entity.IsAlive())
-        return true;
-    if (const Coin* coin = object.GetComponent<Coin>()) {
-        MarkCollected(coin->Entity);
-        return false;
-    }
-    if (const Multiplier* gate = object.GetComponent<Multiplier>()) {
-        MarkCollected(gate->Entity);
-        return false;
-    }
-    return true;
+    const Helper::ScanHit hit = Helper::ClassifyScanHit(hitInfo);
+    if (hit.Pickup) MarkCollected(hit.Pickup->Entity);
+    return hit.Blocking;
 }
 
 }  // namespace game

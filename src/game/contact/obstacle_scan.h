@@ -25,6 +25,18 @@
 
 namespace game {
 
+namespace Helper {
+
+// How the scan reads one hit: blocking or not, and the coin or gate it touched (never blocking).
+// The built-in player judges the track with the same function, so it sees what the scan sees.
+struct ScanHit {
+    bool Blocking = true;
+    const CylinderObject* Pickup = nullptr;
+};
+ScanHit ClassifyScanHit(const engine::RaycastHit& hit);
+
+}  // namespace Helper
+
 class RaycastCollisionAnalyzeSystem final : public ecs::IRunSystem {
 public:
     void Inject(ecs::Injector& in) override {
@@ -43,7 +55,8 @@ public:
     void Raycast(const glm::vec3& center, const glm::vec3& vertical, float diff, const glm::vec3& horizontal,
                  const glm::vec3& direction, float distance, int raysAmount, float step);
 
-    // Whether the hit object blocks the character; collects a coin or gate that was touched.
+    // Whether the hit object blocks the character (ClassifyScanHit); collects a coin or gate that
+    // was touched.
     bool AnalyzeCollision(const engine::RaycastHit& hitInfo);
 
 private:

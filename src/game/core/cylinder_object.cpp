@@ -30,6 +30,11 @@ ecs::World* RegisteredWorld(const engine::SceneObject& object) {
 
 }  // namespace
 
+const CylinderObject* Helper::PickupOn(const engine::SceneObject& object) {
+    if (const Coin* coin = object.GetComponent<Coin>()) return coin;
+    return object.GetComponent<Multiplier>();
+}
+
 // ---- CylinderObject ----
 
 void CylinderObject::Start() { StartRoutine(CreateEntityNextFrame(), "CreateEntity"); }

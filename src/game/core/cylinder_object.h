@@ -25,6 +25,15 @@ class Rigidbody;
 
 namespace game {
 
+class CylinderObject;
+
+namespace Helper {
+// The coin or multiplier gate that `object` itself is, or nullptr. Only the object's own components
+// count: a coin under an obstacle is part of the obstacle. Pickups are collected by touch; they
+// never block the way and never hold anything up.
+const CylinderObject* PickupOn(const engine::SceneObject& object);
+}  // namespace Helper
+
 class CylinderObject : public engine::Behaviour {
 public:
     ecs::Entity Entity;  // no entity until CreateEntity

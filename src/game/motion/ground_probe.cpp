@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 
 #include "engine/core/time.h"
@@ -57,66 +58,60 @@ namespace {
 
 // Collect on the entity of a coin or gate whose own object the ray met; false for anything else.
 bool CollectPickup(const engine::SceneObject& object) {
-    const CylinderObject* pickup = object.GetComponent<Coin>();
-    if (!pickup) pickup = object.GetComponent<Multiplier>();
+    const CylinderObject* pickup = Helper::PickupOn(object);
     if (!pickup) return false;
     if (pickup->Entity.IsAlive()) pickup->Entity.Get<Collect>();
     return true;
 }
 
-// The radius an object rests at: the highest ground any ray of the grid finds (each ray answers with
-// the axis distance of what it hit, or the fall radius when it hit nothing), never below the axis.
-template <class Sample>
-float HighestGround(const ProbeGrid& grid, Sample sample) {
-    float best = 0;
-    for (int r = 0; r < grid.Count; ++r)
-        for (int f = 0; f < grid.Count; ++f) best = std::max(best, std::max(0.0f, sample(grid.Origin(r, f))));
-    return best;
+// Rests every entity of the filter at the highest ground its probe grid finds, never below the axis.
+// `ray(origin, grid, transform)` casts one ray of the grid and answers the axis distance of the
+// ground it met, or nothing, which counts as the fall radius.
+template <class Filter, class Ray>
+void RestOnGround(Filter& filter, const Configuration& configuration, float lead, Ray ray) {
+    for (auto i : filter) {
+        engine::Transform* t = filter.Get1(i).value.Get();
+        if (!t) continue;
+        Polar& polar = filter.Get2(i);
+        const ProbeGrid grid =
+            Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), configuration, lead);
+        const float fall = Helper::FallRadius(polar.Radius, configuration);
+        float best = 0;
+        for (int r = 0; r < grid.Count; ++r)
+            for (int f = 0; f < grid.Count; ++f)
+                best = std::max(best, std::max(0.0f, ray(grid.Origin(r, f), grid, *t).value_or(fall)));
+        polar.Radius = best;
+    }
 }
 
 }  // namespace
 
 void PlayerGravitySystem::Run() {
     const std::uint32_t mask = _configuration->CollisionMask;
-    for (auto i : *_filter) {
-        engine::Transform* t = _filter->Get1(i).value.Get();
-        if (!t) continue;
-        Polar& polar = _filter->Get2(i);
-        const ProbeGrid grid =
-            Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
-        const float fall = Helper::FallRadius(polar.Radius, *_configuration);
-
-        polar.Radius = HighestGround(grid, [&](const glm::vec3& origin) {
-            if (auto hit = engine::Physics::Raycast(origin, grid.Down, grid.Length, mask)) {
-                if (!hit->Collider || !CollectPickup(hit->Collider->GetSceneObject()))
-                    return Helper::AxisDistance(hit->Point);
-            }
-            return fall;
-        });
-    }
+    RestOnGround(*_filter, *_configuration, Lead,
+                 [&](const glm::vec3& origin, const ProbeGrid& grid, const engine::Transform&) -> std::optional<float> {
+                     if (auto hit = engine::Physics::Raycast(origin, grid.Down, grid.Length, mask)) {
+                         if (!hit->Collider || !CollectPickup(hit->Collider->GetSceneObject()))
+                             return Helper::AxisDistance(hit->Point);
+                     }
+                     return std::nullopt;
+                 });
 }
 
 void CubeGravitySystem::Run() {
     const std::uint32_t mask = _configuration->CollisionMask;
-    for (auto i : *_filter) {
-        engine::Transform* t = _filter->Get1(i).value.Get();
-        if (!t) continue;
-        Polar& polar = _filter->Get2(i);
-        const ProbeGrid grid =
-            Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
-        const float fall = Helper::FallRadius(polar.Radius, *_configuration);
-
-        polar.Radius = HighestGround(grid, [&](const glm::vec3& origin) {
+    RestOnGround(
+        *_filter, *_configuration, Lead,
+        [&](const glm::vec3& origin, const ProbeGrid& grid, const engine::Transform& t) -> std::optional<float> {
             const int count = engine::Physics::RaycastNonAlloc(origin, grid.Down, grid.Length,
                                                                std::span<engine::RaycastHit>(_hits), mask);
             // In the order reported, not nearest first: the first hit that is not the object itself.
             for (int h = 0; h < std::min(count, MaxHits); ++h) {
-                if (_hits[static_cast<std::size_t>(h)].Transform == t) continue;
+                if (_hits[static_cast<std::size_t>(h)].Transform == &t) continue;
                 return Helper::AxisDistance(_hits[static_cast<std::size_t>(h)].Point);
             }
-            return fall;
+            return std::nullopt;
         });
-    }
 }
 
 }  // namespace game

@@ -13,12 +13,24 @@
 namespace game {
 namespace Helper {
 
+bool PastDeadBand(float dragPixels, int threshold) { return std::abs(dragPixels) > static_cast<float>(threshold); }
+
 float SteeringOffset(float dragPixels, int threshold, float screenWidth, float sensitivity, bool invert) {
-    if (std::abs(dragPixels) <= static_cast<float>(threshold)) return 0;
+    if (!PastDeadBand(dragPixels, threshold)) return 0;
     // A window reported with no width (minimised, not yet sized) has no drag to measure against.
     if (!(screenWidth > 0)) return 0;
     const float offset = dragPixels / screenWidth * sensitivity;
     return invert ? -offset : offset;
+}
+
+float SteeringDrag(float offsetDegrees, int threshold, float screenWidth, float sensitivity, bool invert) {
+    if (!(screenWidth > 0) || !(sensitivity > 0)) return 0;
+    const float band = static_cast<float>(threshold) / screenWidth * sensitivity;  // degrees
+    float offset = offsetDegrees;
+    if (std::abs(offset) <= band)
+        offset = std::abs(offset) < band / 2 ? 0.0f : std::copysign(band * 1.05f + 0.05f, offset);
+    const float drag = offset / sensitivity * screenWidth;
+    return invert ? -drag : drag;
 }
 
 float ShotInterval(float rate) { return rate > 0 ? 1 / rate : 0; }
@@ -70,7 +82,7 @@ void ControlSystem::Run() {
             continue;
         }
         const float drag = pointer.x - _startTouchPosition->x;
-        if (std::abs(drag) <= static_cast<float>(_configuration->ControlThreshold)) {
+        if (!Helper::PastDeadBand(drag, _configuration->ControlThreshold)) {
             control.Diff = 0;
         } else if (_gameData->CanRotate) {
             control.Diff = Helper::SteeringOffset(drag, _configuration->ControlThreshold,

@@ -22,10 +22,18 @@ namespace game {
 
 namespace Helper {
 
-// The steering offset in degrees for a drag of `dragPixels` (current X minus anchored X): 0 inside
-// the dead band (|drag| <= threshold) and on a screen of no width; otherwise
-// drag / screenWidth x sensitivity, negated when `invert`.
+// Whether a drag of `dragPixels` (current X minus anchored X) leaves the dead band: |drag| > threshold.
+bool PastDeadBand(float dragPixels, int threshold);
+
+// The steering offset in degrees for a drag of `dragPixels`: 0 inside the dead band and on a screen
+// of no width; otherwise drag / screenWidth x sensitivity, negated when `invert`.
 float SteeringOffset(float dragPixels, int threshold, float screenWidth, float sensitivity, bool invert);
+
+// The inverse of SteeringOffset: the drag in pixels that steers `offsetDegrees`. An offset the dead
+// band swallows cannot be had: nearer 0 than half the band's width in degrees it gives no drag, else
+// a drag just past the band (5 % and 0.05 degrees beyond its edge, so rounding keeps it outside). 0
+// on a screen of no width or without sensitivity.
+float SteeringDrag(float offsetDegrees, int threshold, float screenWidth, float sensitivity, bool invert);
 
 // Seconds between volleys at this rate of fire (volleys per second); 0 for a rate that is not positive,
 // which fires nothing.

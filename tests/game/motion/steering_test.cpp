@@ -4,7 +4,6 @@
 #include "game/core/balance_asset.h"
 #include "game/core/cylinder_object.h"
 #include "game/core/tutorial_view.h"
-#include "game/ui/screens.h"
 #include "motion_fixture.h"
 
 namespace {
@@ -31,6 +30,33 @@ TEST(SteeringOffset, DeadBandThenTheWholeOffset) {
         EXPECT_NEAR(game::Helper::SteeringOffset(c.drag, c.threshold, c.width, c.sensitivity, c.invert), c.expected,
                     1e-5f)
             << c.name;
+}
+
+// The built-in player puts its finger where SteeringDrag says; the game must then steer that offset,
+// or as near to it as the dead band lets a finger get.
+TEST(SteeringOffset, DragIsTheInverseOfTheOffset) {
+    constexpr int kThreshold = 10;
+    constexpr float kWidth = 1080, kSensitivity = 180;
+    const float band = kThreshold / kWidth * kSensitivity;  // degrees the dead band swallows
+    struct Case {
+        const char* name;
+        float offset;
+        float steered;  // what the game makes of the drag
+    };
+    const Case cases[] = {
+        {"a turn well past the band", 40, 40},
+        {"a turn to the other side", -25, -25},
+        {"a small correction is none", band * 0.4f, 0},
+        {"nearly the band's width is just past it", -band * 0.8f, -(band * 1.05f + 0.05f)},
+    };
+    for (const bool invert : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (invert ? ", inverted" : ""));
+            const float drag = game::Helper::SteeringDrag(c.offset, kThreshold, kWidth, kSensitivity, invert);
+            EXPECT_NEAR(game::Helper::SteeringOffset(drag, kThreshold, kWidth, kSensitivity, invert), c.steered, 1e-3f);
+        }
+    EXPECT_EQ(game::Helper::SteeringDrag(40, kThreshold, 0, kSensitivity, false), 0);
+    EXPECT_EQ(game::Helper::SteeringDrag(40, kThreshold, kWidth, 0, false), 0);
 }
 
 TEST(SteeringOffset, ShotIntervalOfARate) {
