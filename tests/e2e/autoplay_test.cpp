@@ -1,33 +1,17 @@
 // The built-in player (--autoplay) on the shipped levels, headless: it has to start each level from
 // the menu and steer its finger round every wall, live cube and gap to the finish line, and once a
 // run is lost it has to leave the game alone.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <string>
+#include <glm/trigonometric.hpp>
 #include <utility>
-#include <vector>
 
-#include "engine/store/key_value_store.h"
+#include "game_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kAssets = SPINSHOT_ASSETS_DIR;
-
-nlohmann::json ReadJson(const fs::path& path) {
-    std::ifstream in(path);
-    nlohmann::json j;
-    if (in.good()) in >> j;
-    return j;
-}
+using e2e::kAssets;
+using e2e::ReadJson;
+namespace fs = e2e::fs;
 
 // Where the scene puts one of its level anchors ("Start", "Finish"), along the axis.
 float AnchorZ(const fs::path& assets, const std::string& level, const char* anchor) {
@@ -40,49 +24,16 @@ float AnchorZ(const fs::path& assets, const std::string& level, const char* anch
     return 0;
 }
 
-class AutoplayEndToEnd : public ::testing::Test {
+class AutoplayEndToEnd : public e2e::GameRun {
 protected:
-    void SetUp() override {
-        _dir = fs::temp_directory_path() /
-               ("spinshot-autoplay-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                "-" + std::to_string(::getpid()));
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
-    }
-    void TearDown() override { fs::remove_all(_dir); }
-
-    // Runs the game headless at 60 frames a second for `frames` frames and returns its dump.
+    // Runs the game with the built-in player (or without it) for `frames` frames on the data folder
+    // Data() and returns its dump.
     nlohmann::json Play(int frames, bool autoplay = true, const fs::path& assets = kAssets) {
-        const fs::path dump = _dir / "dump.json";
-        fs::remove(dump);
-        const std::string command =
-            "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \"" SPINSHOT_BINARY "\" --headless " +
-            std::string(autoplay ? "--autoplay " : "") + "--seed 1 --dt 0.0166667 --frames " + std::to_string(frames) +
-            " --assets \"" + assets.string() + "\" --data-dir \"" + (_dir / "data").string() + "\" --dump \"" +
-            dump.string() + "\" > \"" + (_dir / "out.txt").string() + "\" 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << Log();
-        nlohmann::json j = ReadJson(dump);
-        EXPECT_TRUE(j.is_object()) << "no dump written\n" << Log();
-        return j;
+        e2e::Launch launch{.Frames = frames, .Options = {"--seed", "1"}, .Assets = assets};
+        if (autoplay) launch.Options.push_back("--autoplay");
+        return GameRun::Play(launch, Data());
     }
-
-    // Stored progress as an earlier session would have left it.
-    void Store(const std::string& key, int value) {
-        fs::create_directories(_dir / "data");
-        engine::KeyValueStore store;
-        ASSERT_TRUE(store.Open(_dir / "data" / "progress.db"));
-        store.SetInt(key, value);
-        store.Close();
-    }
-
-    std::string Log() const {
-        std::ifstream in(_dir / "out.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path _dir;
+    fs::path Data() const { return Dir / "data"; }
 };
 
 TEST_F(AutoplayEndToEnd, SteersEveryShippedLevelPastTheFinishLine) {
@@ -101,8 +52,8 @@ TEST_F(AutoplayEndToEnd, SteersEveryShippedLevelPastTheFinishLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        fs::remove_all(_dir / "data");
-        for (const auto& [key, value] : c.Stored) Store(key, value);
+        fs::remove_all(Data());
+        for (const auto& [key, value] : c.Stored) Store(key, value, Data());
         const nlohmann::json dump = Play(c.Frames);
         ASSERT_TRUE(dump.is_object());
         EXPECT_EQ(dump["counters"]["scene"], c.Level);
@@ -142,14 +93,14 @@ TEST_F(AutoplayEndToEnd, SteersEveryShippedLevelPastTheFinishLine) {
 TEST_F(AutoplayEndToEnd, AfterALostRunTheBuiltInPlayerLetsGoAndStops) {
     // The first level with a closed ring of walls round the whole cylinder early on: no angle gets
     // through, so the run is lost there whatever the finger does.
-    const fs::path assets = _dir / "assets";
+    const fs::path assets = Dir / "assets";
     fs::copy(kAssets, assets, fs::copy_options::recursive);
     nlohmann::json scene = ReadJson(assets / "scenes/Level1.json");
     constexpr float kRingZ = 20;
     for (auto& root : scene["objects"]) {
         if (root["name"] != "Things") continue;
         for (int angle = 0; angle < 360; angle += 30) {
-            const float a = static_cast<float>(angle) * 3.14159265f / 180;
+            const float a = glm::radians(static_cast<float>(angle));
             root["children"].push_back({{"template", "templates/track/Wall"},
                                         {"position", {3 * std::cos(a), 3 * std::sin(a), kRingZ}},
                                         {"rotation", {0, 0, angle - 90}}});

@@ -1,66 +1,17 @@
 // The real executable on the real assets, headless: boot, load the stored level, run, dump; then the
 // same data folder on the next start.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <string>
-
-#include "engine/store/key_value_store.h"
+#include "game_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using e2e::GameRun;
 
-class BootEndToEnd : public ::testing::Test {
+class BootEndToEnd : public GameRun {
 protected:
-    void SetUp() override {
-        _dir = fs::temp_directory_path() /
-               ("spinshot-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid()));
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
-    }
-    void TearDown() override { fs::remove_all(_dir); }
-
-    // Runs the game headless for `frames` frames and returns its dump.
+    // Runs the game headless for `frames` frames on the test's data folder and returns its dump.
     nlohmann::json Run(int frames, const std::string& environment = "") {
-        const fs::path dump = _dir / "dump.json";
-        fs::remove(dump);
-        const std::string command =
-            environment +
-            " SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \"" SPINSHOT_BINARY "\" --headless --frames " +
-            std::to_string(frames) + " --dt 0.0166667 --assets \"" SPINSHOT_ASSETS_DIR "\" --data-dir \"" +
-            _dir.string() + "\" --dump \"" + dump.string() + "\" > \"" + (_dir / "out.txt").string() + "\" 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_EQ(status, 0) << Read(_dir / "out.txt");
-        std::ifstream in(dump);
-        EXPECT_TRUE(in.good()) << "no dump written";
-        nlohmann::json j;
-        if (in.good()) in >> j;
-        return j;
+        return Play({.Frames = frames, .Environment = environment});
     }
-
-    // Writes stored values as an earlier session of the game would have left them.
-    void Store(const char* key, int value) {
-        engine::KeyValueStore store;
-        ASSERT_TRUE(store.Open(_dir / "progress.db"));
-        store.SetInt(key, value);
-        store.Close();
-    }
-
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path _dir;
 };
 
 TEST_F(BootEndToEnd, FreshInstallBootsIntoTheFirstLevelWithOneOfEachService) {
@@ -114,7 +65,7 @@ TEST_F(BootEndToEnd, StoredLevelAndMoneySurviveTheNextStart) {
 TEST_F(BootEndToEnd, TheAttributionKeyComesFromTheEnvironmentAndIsNeverWritten) {
     const std::string key = "Q7ZK2M9X4TBV8RWC3NHJ6LPD5FGY1SAE";
     const nlohmann::json dump = Run(10, "SPINSHOT_ATTRIBUTION_API_KEY=" + key);
-    const std::string log = Read(_dir / "spinshot.log") + Read(_dir / "out.txt");
+    const std::string log = e2e::ReadText(Dir / "spinshot.log") + Output();
     EXPECT_NE(log.find("install attribution: null back end connected (API key set)"), std::string::npos) << log;
     EXPECT_EQ(log.find(key), std::string::npos);
     EXPECT_EQ(dump.dump().find(key), std::string::npos);

@@ -2,22 +2,14 @@
 // finish line, played headless twice from a fresh install. The end state is reduced to one hash, so
 // any change of behaviour anywhere on that route (movement, steering, collisions, gates, screens,
 // stored progress) shows here at once, even where no other test looks.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
-namespace {
+#include "game_run.h"
 
-namespace fs = std::filesystem;
+namespace {
 
 // The pinned hash of the end state below. When a change of behaviour is intended, run this test,
 // check that the new end state it prints is what the change should give, and paste the new hash
@@ -119,34 +111,14 @@ struct EndState {
     std::string Hash;
 };
 
-class GoldenReplay : public ::testing::Test {
+class GoldenReplay : public e2e::GameRun {
 protected:
-    void SetUp() override {
-        _dir = fs::temp_directory_path() / ("spinshot-golden-" + std::to_string(::getpid()));
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
-    }
-    void TearDown() override { fs::remove_all(_dir); }
-
     // One run from a fresh install (its own empty data folder), reduced to the end state.
     EndState Replay(const std::string& name) {
-        const fs::path data = _dir / name;
-        fs::create_directories(data);
-        const fs::path dump = data / "dump.json", log = data / "out.txt";
-        const fs::path script = fs::path(__FILE__).parent_path() / "scripts" / "steer_to_finish.txt";
-        const std::string command = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \"" SPINSHOT_BINARY
-                                    "\" --headless --seed 1 --dt 0.0166667 --frames " +
-                                    std::to_string(kFrames) + " --script \"" + script.string() +
-                                    "\" --assets \"" SPINSHOT_ASSETS_DIR "\" --data-dir \"" + data.string() +
-                                    "\" --dump \"" + dump.string() + "\" > \"" + log.string() + "\" 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << Read(log);
-        nlohmann::json j;
-        if (std::ifstream in(dump); in.good()) in >> j;
+        const std::string script = (e2e::kScripts / "steer_to_finish.txt").string();
+        const nlohmann::json j = Play({.Frames = kFrames, .Options = {"--seed", "1", "--script", script}}, Dir / name);
         EndState state;
-        if (!j.is_object()) {
-            ADD_FAILURE() << "no dump written\n" << Read(log);
-            return state;
-        }
+        if (!j.is_object()) return state;
         for (const char* section : kSections) {
             const nlohmann::json::json_pointer pointer(section);
             if (!j.contains(pointer)) ADD_FAILURE() << "the dump has no " << section;
@@ -158,15 +130,6 @@ protected:
         state.Hash = Fnv1a64(state.Canonical);
         return state;
     }
-
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path _dir;
 };
 
 TEST_F(GoldenReplay, TheFinishLineRouteEndsInThePinnedState) {

@@ -1,30 +1,15 @@
 // Whole runs of the first level from the shipped assets, played headless by input scripts as a
 // player's finger would play them: one that runs into a wall and one that steers to the finish.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <string>
 #include <vector>
+
+#include "game/core/polar.h"
+#include "game_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kAssets = SPINSHOT_ASSETS_DIR;
-const fs::path kScripts = fs::path(__FILE__).parent_path() / "scripts";
-
-nlohmann::json ReadJson(const fs::path& path) {
-    std::ifstream in(path);
-    nlohmann::json j;
-    if (in.good()) in >> j;
-    return j;
-}
+using e2e::kAssets;
+using e2e::ReadJson;
 
 // A wall of the level as the scene file places it.
 struct Wall {
@@ -48,7 +33,7 @@ std::vector<Wall> LevelWalls() {
             if (o.value("template", "") != "templates/track/Wall") continue;
             const float x = o["position"][0], y = o["position"][1];
             const float scale = o.contains("scale") ? o["scale"][0].get<float>() : 1.0f;
-            walls.push_back({std::atan2(y, x) * 57.29578f, o["position"][2].get<float>(), width * scale / 2});
+            walls.push_back({game::Helper::ToPolar({x, y, 0}).Angle, o["position"][2].get<float>(), width * scale / 2});
         }
     }
     return walls;
@@ -65,47 +50,16 @@ float SceneAnchorZ(const char* name) {
 }
 
 // Difference of two angles in degrees, folded into -180..180.
-float AngleBetween(float a, float b) {
-    float d = std::fmod(a - b, 360.0f);
-    if (d > 180) d -= 360;
-    if (d < -180) d += 360;
-    return d;
-}
+float AngleBetween(float a, float b) { return game::Helper::WrapAngle180(a - b); }
 
-class RunEndToEnd : public ::testing::Test {
+class RunEndToEnd : public e2e::GameRun {
 protected:
-    void SetUp() override {
-        _dir = fs::temp_directory_path() /
-               ("spinshot-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid()));
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
+    // Plays `script` (a file in tests/e2e/scripts, or a path) for `frames` frames from a fresh install.
+    nlohmann::json Play(const std::string& script, int frames) {
+        const e2e::fs::path path =
+            script.find('/') == std::string::npos ? e2e::kScripts / script : e2e::fs::path(script);
+        return GameRun::Play({.Frames = frames, .Options = {"--seed", "1", "--script", path.string()}});
     }
-    void TearDown() override { fs::remove_all(_dir); }
-
-    // Plays `script` for `frames` frames of 1/60 s from a fresh install and returns the dump.
-    nlohmann::json Play(const char* script, int frames) {
-        const fs::path dump = _dir / "dump.json";
-        const std::string command = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \"" SPINSHOT_BINARY
-                                    "\" --headless --seed 1 --dt 0.0166667 --frames " +
-                                    std::to_string(frames) + " --script \"" + (kScripts / script).string() +
-                                    "\" --assets \"" + kAssets.string() + "\" --data-dir \"" + _dir.string() +
-                                    "\" --dump \"" + dump.string() + "\" > \"" + (_dir / "out.txt").string() +
-                                    "\" 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << Log();
-        nlohmann::json j = ReadJson(dump);
-        EXPECT_TRUE(j.is_object()) << "no dump written\n" << Log();
-        return j;
-    }
-
-    std::string Log() const {
-        std::ifstream in(_dir / "out.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path _dir;
 };
 
 TEST_F(RunEndToEnd, RunningIntoTheFirstWallLosesTheRunAndShowsTheLoseScreen) {
@@ -131,8 +85,8 @@ TEST_F(RunEndToEnd, RunningIntoTheFirstWallLosesTheRunAndShowsTheLoseScreen) {
     EXPECT_GT(AngleBetween(angle, 90), 5) << "the drag to the right turned the character";
     bool facingAWall = false;
     for (const Wall& w : LevelWalls()) {
-        const float ahead = w.Z - z;                                                    // wall centre ahead of the feet
-        const float aside = std::abs(AngleBetween(angle, w.Angle)) / 57.29578f * 3.5f;  // at the chest
+        const float ahead = w.Z - z;  // wall centre ahead of the feet
+        const float aside = glm::radians(std::abs(AngleBetween(angle, w.Angle))) * 3.5f;  // at the chest
         if (ahead > 0 && ahead < 1.2f && aside < w.HalfWidth + 0.4f) facingAWall = true;
     }
     EXPECT_TRUE(facingAWall) << "stopped at angle " << angle << ", z " << z;
@@ -160,9 +114,9 @@ TEST_F(RunEndToEnd, SteeringRoundTheWallsCubesAndGapsReachesTheFinishLine) {
 
 TEST_F(RunEndToEnd, TheSameFingerWithoutSteeringDiesAtTheSameWall) {
     // Only the first tap: the character runs straight on at the top of the cylinder.
-    const fs::path script = _dir / "tap.txt";
+    const e2e::fs::path script = Dir / "tap.txt";
     std::ofstream(script) << "at 30 tap 270 700\n";
-    const nlohmann::json dump = Play(script.c_str(), 400);
+    const nlohmann::json dump = Play(script.string(), 400);
     ASSERT_TRUE(dump.is_object());
     EXPECT_EQ(dump["GameData"]["State"], "Lose");
     EXPECT_NEAR(dump["Player"]["Polar"]["Angle"].get<float>(), 90.0f, 1e-3f);
