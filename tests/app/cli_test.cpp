@@ -121,7 +121,7 @@ TEST_F(Cli, VersionAndHelpExitZero) {
 }
 
 TEST_F(Cli, CheckAssetsListsEveryProblemWithFileAndPointer) {
-    const Result broken = Run({"--check-assets", "--assets", std::string(SPINSHOT_TEST_FIXTURES) + "/broken_assets"});
+    const Result broken = Run({"--check-assets", "--assets", std::string(SPINSHOT_TEST_FIXTURES) + "/assets_broken"});
     EXPECT_EQ(broken.Code, 1);
     EXPECT_NE(broken.Out.find("cut_short.json: "), std::string::npos) << broken.Out;
     EXPECT_NE(broken.Out.find("scenes/Boot.json: /objects/0/components/0"), std::string::npos) << broken.Out;
@@ -132,7 +132,7 @@ TEST_F(Cli, CheckAssetsListsEveryProblemWithFileAndPointer) {
 
     // A broken set also refuses an ordinary run, listing the same problems.
     const Result run =
-        Run({"--headless", "--frames", "1", "--assets", std::string(SPINSHOT_TEST_FIXTURES) + "/broken_assets"});
+        Run({"--headless", "--frames", "1", "--assets", std::string(SPINSHOT_TEST_FIXTURES) + "/assets_broken"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find("cut_short.json: "), std::string::npos) << run.Err;
 }

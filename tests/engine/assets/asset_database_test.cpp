@@ -407,10 +407,12 @@ TEST_F(AssetDatabaseTest, CheckedInFixtureSetsLoadOrListTheirProblems) {
     EXPECT_NE(engine::Runtime::Get().ActiveScene().Find("Stack/crate/Lid"), nullptr);
 
     EXPECT_FALSE(db.LoadAll(fixtures / "assets_broken"));
-    // Templates are built before other assets read their fields; scenes are checked last.
+    // Every file is read first; templates are built before other assets read their fields; scenes
+    // are checked last.
     const std::vector<std::string> prefixes = {
-        "templates/loop.json: /children/0/template: ", "pictures/ragged.json: /rows/1: ",
-        "scenes/Boot.json: /: syntax error at line 3, column 3: "};
+        "cut_short.json: /: syntax error at line 3, column 1: ", "templates/loop.json: /children/0/template: ",
+        "pictures/ragged.json: /rows/1: ", "scenes/Boot.json: /objects/0/components/0/type: unknown component",
+        "scenes/Level.json: /: syntax error at line 3, column 3: "};
     ASSERT_EQ(db.Errors().size(), prefixes.size()) << ::testing::PrintToString(db.Errors());
     for (size_t i = 0; i < prefixes.size(); ++i) EXPECT_EQ(db.Errors()[i].rfind(prefixes[i], 0), 0u) << db.Errors()[i];
 }
