@@ -18,19 +18,24 @@ function(spinshot_include_tree target)
 endfunction()
 
 # One static library per module: every .cpp directly in its folders belongs to it, so adding a file
-# never needs an edit here (re-run of cmake is automatic through CONFIGURE_DEPENDS).
+# never needs an edit here (re-run of cmake is automatic through CONFIGURE_DEPENDS). Files listed after
+# EXCLUDE stay out: the back ends a build does not use.
 function(spinshot_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "EXCLUDE")
   set(sources "")
-  foreach(dir IN LISTS ARGN)
+  foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
     file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp")
     list(APPEND sources ${found})
   endforeach()
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
+  endif()
   if(NOT sources)
     set(sources "${CMAKE_BINARY_DIR}/empty_${name}.cpp")
     file(WRITE "${sources}" "// ${name} has no sources yet\n")
   endif()
   add_library(${name} STATIC ${sources})
-  spinshot_include_tree(${name} ${ARGN})
+  spinshot_include_tree(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE spinshot_options)
 endfunction()
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/render_module.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -191,6 +193,7 @@ TEST_F(Cli, DamagedSaveFileDoesNotStopTheGame) {
 }
 
 TEST_F(Cli, WindowedRunWritesTheLastFrameAsPng) {
+    if (!engine::RenderModule::Available()) GTEST_SKIP() << "this build has no renderer";
     for (const char* gl : {"--no-vsync", "--gles"}) {
         SCOPED_TRACE(gl);
         const fs::path shot = _tmp / "shot.png";

@@ -29,7 +29,8 @@ protected:
     // Runs the game with the built-in player (or without it) for `frames` frames on the data folder
     // Data() and returns its dump.
     nlohmann::json Play(int frames, bool autoplay = true, const fs::path& assets = kAssets) {
-        e2e::Launch launch{.Frames = frames, .Options = {"--seed", "1"}, .Assets = assets};
+        e2e::Launch launch(frames, {"--seed", "1"});
+        launch.Assets = assets;
         if (autoplay) launch.Options.push_back("--autoplay");
         return GameRun::Play(launch, Data());
     }

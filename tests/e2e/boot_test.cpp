@@ -10,7 +10,9 @@ class BootEndToEnd : public GameRun {
 protected:
     // Runs the game headless for `frames` frames on the test's data folder and returns its dump.
     nlohmann::json Run(int frames, const std::string& environment = "") {
-        return Play({.Frames = frames, .Environment = environment});
+        e2e::Launch launch(frames);
+        launch.Environment = environment;
+        return Play(launch);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/store/key_value_store.h"
@@ -38,7 +39,9 @@ inline nlohmann::json ReadJson(const fs::path& path) {
 
 // One run of the game.
 struct Launch {
-    int Frames = 60;
+    explicit Launch(int frames, std::vector<std::string> options = {}) : Frames(frames), Options(std::move(options)) {}
+
+    int Frames;
     std::vector<std::string> Options;  // besides --headless, --frames, --dt, --assets, --data-dir, --dump
     fs::path Assets = kAssets;
     std::string Environment;  // "NAME=value" assignments for the run

@@ -116,7 +116,7 @@ protected:
     // One run from a fresh install (its own empty data folder), reduced to the end state.
     EndState Replay(const std::string& name) {
         const std::string script = (e2e::kScripts / "steer_to_finish.txt").string();
-        const nlohmann::json j = Play({.Frames = kFrames, .Options = {"--seed", "1", "--script", script}}, Dir / name);
+        const nlohmann::json j = Play(e2e::Launch(kFrames, {"--seed", "1", "--script", script}), Dir / name);
         EndState state;
         if (!j.is_object()) return state;
         for (const char* section : kSections) {

@@ -58,7 +58,7 @@ protected:
     nlohmann::json Play(const std::string& script, int frames) {
         const e2e::fs::path path =
             script.find('/') == std::string::npos ? e2e::kScripts / script : e2e::fs::path(script);
-        return GameRun::Play({.Frames = frames, .Options = {"--seed", "1", "--script", path.string()}});
+        return GameRun::Play(e2e::Launch(frames, {"--seed", "1", "--script", path.string()}));
     }
 };
 

@@ -30,6 +30,8 @@ void KeepFreedMemoryForTheNextFrame() {
 
 }  // namespace
 
+bool RenderModule::Available() { return true; }
+
 std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options, std::string& error) {
     KeepFreedMemoryForTheNextFrame();
     std::unique_ptr<RenderModule> m(new RenderModule());

@@ -32,6 +32,9 @@ class GlDevice;
 
 class RenderModule : public RuntimeModule {
 public:
+    // Whether this build can open a window at all: false in headless-only builds
+    // (SPINSHOT_HEADLESS_ONLY), whose Create always refuses.
+    static bool Available();
     // Opens the window and context; nullptr and a reason on failure. The caller adds the module to
     // the runtime, last, since it draws what every other module left.
     static std::unique_ptr<RenderModule> Create(const RenderOptions& options, std::string& error);

@@ -61,6 +61,7 @@ protected:
 };
 
 TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {
+    if (!RenderModule::Available()) GTEST_SKIP() << "this build has no renderer";
     engine::RenderOptions options;
     options.Gles = GetParam().Gles;
     options.Vsync = false;
