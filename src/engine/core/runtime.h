@@ -10,6 +10,10 @@
 //   4. routines whose wait has ended, in start order; then modules' LateFrame (tweens)
 //   5. due destructions, then a requested scene load
 //   6. modules' Draw
+//
+// Exceptions: the runtime catches none from behaviour hooks; they leave Frame to the caller (the
+// app's main exits with code 1). Routines, tween completions and posted work (rx) catch and log
+// their own, so one failing piece never stops the rest of the frame.
 #include <functional>
 #include <memory>
 #include <string>

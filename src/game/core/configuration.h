@@ -3,6 +3,8 @@
 // boot scene and per level scene), and ColorSchemes, the colour-scheme asset it refers to.
 //
 // Defaults are those of a newly made asset; the shipped values live in assets/configuration.json.
+// Units: lengths in world units (the cylinder's radius is 3), angles in degrees, times in seconds of
+// game time unless a comment says real time, screen distances in pixels of the actual screen.
 //
 // Field kinds: `engine::Template*` is a template object (copied with Instantiate; the comment names the
 // component its root carries). Pictures (textures, sprites: any asset that is an engine::ImageSource)
@@ -58,9 +60,9 @@ public:
     std::vector<engine::Template*> Players;         // PlayerView: the characters, by character index
     game::ColorSchemes* ColorSchemes = nullptr;
     std::vector<std::string> Levels;  // level scene names in playing order
-    float Speed = 1;                  // forward speed, units per second
-    float RotationSensitivity = 10;
-    int ControlThreshold = 10;
+    float Speed = 1;                  // forward speed along the axis, units per second
+    float RotationSensitivity = 10;   // degrees turned by a drag across the whole screen width
+    int ControlThreshold = 10;        // pixels of drag the steering ignores (the dead band)
     engine::Template* CubeTrail = nullptr;
     engine::Template* CollectCoinEffect = nullptr;
     engine::Template* CollectMultiplierEffect = nullptr;
@@ -71,32 +73,32 @@ public:
     engine::Template* BulletHit2 = nullptr;
     engine::Template* FinalCubeEffect = nullptr;
     engine::Template* FinalCubeTemplate = nullptr;  // FinalCube: a cube of the final staircase
-    float FinalStairYOffset = 0.3f;
-    float FinalStairDelayBetweenCubesSpawn = 0.2f;  // seconds
-    float JumpDuration = 2;                         // seconds
+    float FinalStairYOffset = 0.3f;                 // units each stair rises above the one before
+    float FinalStairDelayBetweenCubesSpawn = 0.2f;  // seconds between two stairs appearing
+    float JumpDuration = 2;                         // seconds of the finale's jump onto the award zone
     engine::AudioClip* CollectGem = nullptr;
     engine::AudioClip* CollectCube = nullptr;
-    float Gravity = 3;
-    int AmountPerGem = 5;
-    float ForwardDistance = 0.4f;
-    int ForwardRaysAmount = 3;
-    float ForwardHalfSize = 0.45f;
-    float VerticalDistance = 0.3f;
-    int VerticalRaysAmount = 2;
-    float VerticalHalfSize = 0.3f;
-    engine::Asset* CameraSettings = nullptr;  // CameraSettings: camera presets
-    int UnlockPrice = 500;
-    int AdditionalCubesAmount = 50;
+    float Gravity = 3;                           // units per second loose objects sink where no ground is (a speed)
+    int AmountPerGem = 5;                        // coins a coin pickup adds
+    float ForwardDistance = 0.4f;                // units the obstacle scan's rays reach
+    int ForwardRaysAmount = 3;                   // rays per row and column of each scan grid (at least 2)
+    float ForwardHalfSize = 0.45f;               // units from a scan grid's centre to its edge
+    float VerticalDistance = 0.3f;               // units of probe depth: the rays end half of it below an object
+    int VerticalRaysAmount = 2;                  // rays per row and column of a probe grid (at least 2)
+    float VerticalHalfSize = 0.3f;               // units from a probe grid's centre to its edge
+    engine::Asset* CameraSettings = nullptr;     // CameraSettings: camera presets
+    int UnlockPrice = 500;                       // coins a new character costs in the skin screen
+    int AdditionalCubesAmount = 50;              // cubes the extra-cube offer grants
     engine::Template* Bullet = nullptr;          // BulletView: a bullet
     engine::Asset* DamageBalance = nullptr;      // BalanceAsset: damage by upgrade level
     engine::Asset* RateOfFireBalance = nullptr;  // BalanceAsset: volleys per second by upgrade level
     std::uint32_t CollisionMask = 0;             // layer mask: bit n set hits layer n
-    float BulletSpeed = 0;
-    float ObstacleAutoDestroyTime = 10;  // seconds
-    float BulletDamage = 1;
-    engine::Template* FinalAward = nullptr;   // FinalAward: the award zones
-    engine::Template* CameraStaff = nullptr;  // CameraStaff: the camera rig
-    int TestStartCube = -1;                   // development builds: > 0 replaces the kill count
+    float BulletSpeed = 0;                       // units per second a bullet leaves at, along +Z
+    float ObstacleAutoDestroyTime = 10;          // seconds the remains of a destroyed object stay
+    float BulletDamage = 1;                      // health one bullet hit takes
+    engine::Template* FinalAward = nullptr;      // FinalAward: the award zones
+    engine::Template* CameraStaff = nullptr;     // CameraStaff: the camera rig
+    int TestStartCube = -1;                      // development builds: > 0 replaces the kill count
 
     void Reflect(engine::Reflector& r) override;
     // Refuses, at load, values a frame would index with: an empty level list, ray grids of fewer than

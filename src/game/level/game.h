@@ -6,6 +6,22 @@
 // Registers for the level, in the service registry: the world (ecs::World), Configuration (replacing
 // the boot scene's), SceneData and GameData. The world and GameData entries are removed again when this
 // Game tears them down, so nobody reads a freed level through the registry.
+//
+// Error policy of the game:
+// - Designer data is checked once, when it loads: an invalid asset set is refused with one
+//   "file: /json/pointer: message" line per problem and the game does not start. The rules a frame
+//   relies on (non-empty lists, at least two rays per row) are among those checks (AfterLoad).
+// - Nothing is reported to the player. A reference the checks cannot see missing (a template
+//   without its component, no level registered) is one developer log line from the code that needs
+//   it, which then does without: it returns nullptr or false, or skips the object.
+// - No game operation returns an error code; loaders and stores answer false with a reason
+//   (AssetDatabase::LoadAll, KeyValueStore::Open, the input script).
+// - Exceptions mean programming errors: misuse of the ECS (an entity or world that is not alive,
+//   a structural change during a walk) throws std::logic_error. The frame group catches them here:
+//   an exception from a system ends that frame's run of the group (logged) and the next frame runs
+//   it from its first system again; a group that fails to initialise leaves the level empty
+//   (logged). Routines, tween completions and posted work catch and log their own (engine); an
+//   exception from a behaviour's hook reaches spinshot's main, which exits with code 1.
 #include <memory>
 
 #include "ecs/systems.h"
