@@ -28,6 +28,7 @@
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
+#include "game/core/test_helpers.h"
 #include "game/level/game_types.h"
 #include "game/motion/camera_rig.h"
 #include "game/services/ads_wrapper.h"
@@ -44,11 +45,7 @@ public:
     void PlayDeath() override { Calls.push_back("death"); }
 };
 
-inline engine::Template MakeTemplate(const char* name) {
-    engine::Template t;
-    t.Root = &t.Storage->CreateObject(name);
-    return t;
-}
+using game_test::MakeTemplate;
 
 class CoreTest : public ::testing::Test {
 protected:
@@ -107,11 +104,9 @@ protected:
         engine::ProcessState::ResetAll();
     }
 
-    engine::SceneObject& Object(const std::string& name, const glm::vec3& position = {0, 0, 0},
-                                engine::Transform* parent = nullptr) {
-        engine::SceneObject& o = engine::Runtime::Get().ActiveScene().CreateObject(name, parent);
-        o.GetTransform().SetPosition(position);
-        return o;
+    static engine::SceneObject& Object(const std::string& name, const glm::vec3& position = {0, 0, 0},
+                                       engine::Transform* parent = nullptr) {
+        return game_test::MakeObject(name, position, parent);
     }
 
     template <class S>

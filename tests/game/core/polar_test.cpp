@@ -11,8 +11,8 @@
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/type_registry.h"
-#include "game/core/expect_near.h"
 #include "game/core/scene_data.h"
+#include "game/core/test_helpers.h"
 
 namespace {
 
@@ -25,9 +25,7 @@ protected:
 
     static engine::SceneObject& Object(const std::string& name, const glm::vec3& position = {0, 0, 0},
                                        engine::Transform* parent = nullptr) {
-        engine::SceneObject& o = engine::Runtime::Get().ActiveScene().CreateObject(name, parent);
-        o.GetTransform().SetPosition(position);
-        return o;
+        return game_test::MakeObject(name, position, parent);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "engine/store/key_value_store.h"
 #include "game/core/configuration.h"
 #include "game/core/scene_data.h"
+#include "game/core/test_helpers.h"
 #include "game/level/boot.h"
 #include "game/level/game.h"
 #include "game/level/game_types.h"
@@ -25,11 +26,7 @@
 
 namespace game::testing {
 
-inline engine::Template MakeTemplate(const char* name) {
-    engine::Template t;
-    t.Root = &t.Storage->CreateObject(name);
-    return t;
-}
+using game_test::MakeTemplate;
 
 class LevelFixture : public ::testing::Test {
 protected:

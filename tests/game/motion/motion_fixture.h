@@ -18,8 +18,8 @@
 #include "engine/input/input.h"
 #include "game/core/components.h"
 #include "game/core/configuration.h"
-#include "game/core/expect_near.h"
 #include "game/core/game_data.h"
+#include "game/core/test_helpers.h"
 #include "sdk/haptic.h"
 
 namespace motion_test {
@@ -35,11 +35,9 @@ protected:
         engine::ProcessState::ResetAll();
     }
 
-    engine::SceneObject& Object(const std::string& name, const glm::vec3& position = {0, 0, 0},
-                                engine::Transform* parent = nullptr) {
-        engine::SceneObject& o = engine::Runtime::Get().ActiveScene().CreateObject(name, parent);
-        o.GetTransform().SetPosition(position);
-        return o;
+    static engine::SceneObject& Object(const std::string& name, const glm::vec3& position = {0, 0, 0},
+                                       engine::Transform* parent = nullptr) {
+        return game_test::MakeObject(name, position, parent);
     }
 
     // The frame group of one test: the systems given, in order, with the level's shared state.
