@@ -115,7 +115,6 @@ TEST_F(BatchingTest, WhatSplitsABatch) {
          [](MeshRenderer& r, Material&, engine::Image&) { r.GetSceneObject().SetActive(false); }, 1},
     };
     for (const Case& c : cases) {
-        Runtime::Get().Reset();
         SetUp();
         std::vector<MeshRenderer*> rs;
         for (int i = 0; i < 6; ++i) rs.push_back(&Cube(&lit, {static_cast<float>(i) * 2 - 5, 0, 0}));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 
 using namespace engine;
@@ -142,7 +143,7 @@ TEST(OneShot, HandlersAreReleasedWhenFinishedOrAbandoned) {
 }
 
 TEST(OneShot, NothingReachesADestroyedOwner) {
-    Runtime::Get().Reset();
+    engine::ProcessState::ResetAll();
     SceneObject& owner = Runtime::Get().ActiveScene().CreateObject("Screen");
     Deferred producer;
     Recorder rec;
@@ -152,7 +153,7 @@ TEST(OneShot, NothingReachesADestroyedOwner) {
     producer.Pending[0].Value(1);
     EXPECT_TRUE(rec.Events.empty());
     EXPECT_EQ(producer.Cleanups, 1);
-    Runtime::Get().Reset();
+    engine::ProcessState::ResetAll();
 }
 
 TEST(OneShot, SelectMapsTheValueAndForwardsDisposal) {
