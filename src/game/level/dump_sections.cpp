@@ -11,7 +11,6 @@
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
-#include "game/level/boot.h"
 #include "game/services/ads_wrapper.h"
 #include "game/services/loading_screen.h"
 #include "game/services/progress.h"

@@ -6,7 +6,6 @@
 #include "engine/core/services.h"
 #include "game/core/configuration.h"
 #include "game/core/scene_data.h"
-#include "game/level/boot.h"
 #include "game/level/frame.h"
 #include "game/level/long_lived_services.h"
 #include "game/services/ads_wrapper.h"

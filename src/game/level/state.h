@@ -1,5 +1,5 @@
 #pragma once
-// The game state machine and the two core systems that ask for state changes.
+// The game state machine and the two systems of the level that ask for state changes.
 //
 // GameData.State is written only by ChangeStateSystem. Anyone asks for a change by posting a
 // ChangeStateEvent on a new entity; it is applied when ChangeStateSystem next runs: in the same frame
