@@ -165,4 +165,9 @@ void PlayerView::Reflect(engine::Reflector& r) {
     r("Guns", Guns);
 }
 
+void PlayerView::HideGuns() {
+    for (const auto& gun : Guns)
+        if (gun) gun->SetActive(false);
+}
+
 }  // namespace game

@@ -201,6 +201,9 @@ public:
     std::vector<engine::Ref<engine::SceneObject>> Guns;
 
     void Reflect(engine::Reflector& r) override;
+    // Takes the weapons away for the final jump: deactivates every object of Guns, in order (a gun
+    // already gone is skipped).
+    void HideGuns();
 };
 
 }  // namespace game

@@ -12,6 +12,8 @@
 #include "game/level/game.h"
 #include "game/motion/camera_rig.h"
 #include "game/presentation/character_animation.h"
+#include "game/presentation/voxel_picture.h"
+#include "game/presentation/wobble.h"
 #include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
 #include "sdk/game_analytics.h"
@@ -48,6 +50,11 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterComponent<LoadingScreen>("LoadingScreen");
     // Components: presentation
     TypeRegistry::RegisterComponent<AnimatorAnimationData>("AnimatorAnimationData");
+    TypeRegistry::RegisterComponent<AlienAnimationData>("AlienAnimationData");
+    TypeRegistry::RegisterComponent<Voxel>("Voxel");
+    TypeRegistry::RegisterComponent<CubeImage>("CubeImage");
+    TypeRegistry::RegisterComponent<Wobble>("Wobble");
+    TypeRegistry::RegisterComponent<AddForce>("AddForce");
     // Components: motion
     TypeRegistry::RegisterComponent<CameraStaff>("CameraStaff");
     // Components: ui (the screen root, every screen and their widgets)
