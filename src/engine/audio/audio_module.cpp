@@ -41,6 +41,37 @@ void AudioModule::Play(const AudioClip& clip, float volume) {
     _backend->Play(clip, std::min(volume, 1.0f));
 }
 
+void AudioModule::Forget(const AudioClip& clip) {
+    if (_music == &clip) _music = nullptr;
+    _backend->Forget(clip);
+}
+
+namespace {
+float FadeSeconds(float s) { return std::isfinite(s) ? std::clamp(s, 0.0f, 10.0f) : 0.0f; }
+}  // namespace
+
+void AudioModule::PlayMusic(const AudioClip& clip, float fadeSeconds) {
+    if (_music == &clip) return;
+    if (clip.Pcm().empty()) {
+        StopMusic(fadeSeconds);
+        return;
+    }
+    _music = &clip;
+    ++_musicStarts;
+    _backend->PlayMusic(clip, _musicVolume, FadeSeconds(fadeSeconds));
+}
+
+void AudioModule::StopMusic(float fadeSeconds) {
+    if (!_music) return;
+    _music = nullptr;
+    _backend->StopMusic(FadeSeconds(fadeSeconds));
+}
+
+void AudioModule::SetMusicVolume(float volume) {
+    _musicVolume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+    _backend->SetMusicVolume(_musicVolume);
+}
+
 void AudioListener::SetVolume(float volume) {
     g_volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
     if (g_current) g_current->ApplyVolume(g_volume);

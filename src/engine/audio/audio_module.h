@@ -5,7 +5,8 @@
 //
 //     auto audio = AudioModule::Create(headless);
 //     source.PlayOneShot(clip);      // overlaps earlier shots; each takes a free mixer channel
-//     AudioListener::SetVolume(0);   // silences everything until set back
+//     audio->PlayMusic(track);       // loops on a channel of its own until replaced or stopped
+//     AudioListener::SetVolume(0);   // silences everything, music too, until set back
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,13 @@ public:
     virtual void Forget(const AudioClip&) {}
     // Shots sounding now (the null back end: none).
     virtual int Playing() const { return 0; }
+    // The music channel: one clip looping, faded in or out over the given seconds. Shots never take
+    // it, however many play at once.
+    virtual void PlayMusic(const AudioClip& /*clip*/, float /*volume*/, float /*fadeSeconds*/) {}
+    virtual void StopMusic(float /*fadeSeconds*/) {}
+    virtual void SetMusicVolume(float /*volume*/) {}
+    // The music channel is sounding (the null back end: never).
+    virtual bool MusicPlaying() const { return false; }
 };
 
 class AudioModule final : public RuntimeModule {
@@ -39,17 +47,37 @@ public:
     bool HasDevice() const { return _hasDevice; }
     // Plays at `volume` (0..1) times the global volume; nothing at all while the global volume is 0.
     void Play(const AudioClip& clip, float volume);
-    void Forget(const AudioClip& clip) { _backend->Forget(clip); }
+    // Also ends the music when it is this clip.
+    void Forget(const AudioClip& clip);
     void ApplyVolume(float volume) { _backend->SetMasterVolume(volume); }
     // Shots handed to the back end since creation (what a test or a dump can check headless).
     uint64_t ShotCount() const { return _shots; }
     int PlayingCount() const { return _backend->Playing(); }
+
+    // Music: one clip at a time, looping on its own channel at MusicVolume() times the global volume.
+    // While the global volume is 0 the music plays on silently, so it is where it should be when the
+    // sound comes back. Asking for the clip already playing changes nothing (it does not start over);
+    // another clip replaces it, faded in over `fadeSeconds`. A clip without samples stops the music.
+    void PlayMusic(const AudioClip& clip, float fadeSeconds = 0.5f);
+    void StopMusic(float fadeSeconds = 0.5f);
+    // The clip playing (or fading out: nullptr), for tests and dumps.
+    const AudioClip* CurrentMusic() const { return _music; }
+    // 0..1; music usually sits below the one-shots.
+    void SetMusicVolume(float volume);
+    float MusicVolume() const { return _musicVolume; }
+    // Times a music clip was started (not counting requests for the one already playing).
+    uint64_t MusicStarts() const { return _musicStarts; }
+    // The device's music channel is sounding (always false on the null back end).
+    bool MusicPlaying() const { return _backend->MusicPlaying(); }
 
 private:
     AudioModule(std::unique_ptr<AudioBackend> backend, bool device);
     std::unique_ptr<AudioBackend> _backend;
     bool _hasDevice = false;
     uint64_t _shots = 0;
+    const AudioClip* _music = nullptr;
+    float _musicVolume = 1;
+    uint64_t _musicStarts = 0;
     AudioModule* _previous = nullptr;
 };
 

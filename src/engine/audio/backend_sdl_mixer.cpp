@@ -13,8 +13,15 @@ namespace engine::audio_backends {
 
 namespace {
 
-// Enough channels for a volley of shots, coins and a boom at once on a phone.
+// Enough channels for a volley of shots, coins and a boom at once on a phone, plus the music's.
 constexpr int kChannels = 24;
+// Channel 0 is reserved for music: Mix_PlayChannel(-1) never picks it, and the shots' group, which
+// the oldest-shot eviction searches, leaves it out.
+constexpr int kMusicChannel = 0;
+constexpr int kShotGroup = 1;
+
+int Mixer(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+int Millis(float seconds) { return static_cast<int>(std::lround(std::max(0.0f, seconds) * 1000)); }
 
 class SdlMixerBackend final : public AudioBackend {
 public:
@@ -40,6 +47,8 @@ public:
         _open = true;
         Mix_QuerySpec(&_freq, &_format, &_channels);
         Mix_AllocateChannels(kChannels);
+        Mix_ReserveChannels(kMusicChannel + 1);
+        Mix_GroupChannels(kMusicChannel + 1, kChannels - 1, kShotGroup);
         Log::Info("audio: {} Hz, {} channels, driver {}", _freq, _channels,
                   SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
         return true;
@@ -53,18 +62,36 @@ public:
         int ch = Mix_PlayChannel(-1, chunk, 0);
         if (ch < 0) {
             // Every channel busy: the oldest shot makes way, a new sound matters more.
-            const int oldest = Mix_GroupOldest(-1);
+            const int oldest = Mix_GroupOldest(kShotGroup);
             if (oldest >= 0) {
                 Mix_HaltChannel(oldest);
                 ch = Mix_PlayChannel(oldest, chunk, 0);
             }
         }
-        if (ch >= 0) Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+        if (ch >= 0) Mix_Volume(ch, Mixer(volume));
     }
 
-    void SetMasterVolume(float volume) override {
-        Mix_MasterVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    void SetMasterVolume(float volume) override { Mix_MasterVolume(Mixer(volume)); }
+
+    void PlayMusic(const AudioClip& clip, float volume, float fadeSeconds) override {
+        Mix_Chunk* chunk = ChunkFor(clip);
+        if (!chunk) return;
+        Mix_HaltChannel(kMusicChannel);
+        Mix_Volume(kMusicChannel, Mixer(volume));
+        if (Mix_FadeInChannel(kMusicChannel, chunk, -1, Millis(fadeSeconds)) < 0)
+            Log::Warning("audio: cannot start the music \"{}\": {}", clip.AssetName, Mix_GetError());
     }
+
+    void StopMusic(float fadeSeconds) override {
+        if (fadeSeconds > 0)
+            Mix_FadeOutChannel(kMusicChannel, Millis(fadeSeconds));
+        else
+            Mix_HaltChannel(kMusicChannel);
+    }
+
+    void SetMusicVolume(float volume) override { Mix_Volume(kMusicChannel, Mixer(volume)); }
+
+    bool MusicPlaying() const override { return Mix_Playing(kMusicChannel) != 0; }
 
     void Forget(const AudioClip& clip) override {
         auto it = _chunks.find(&clip);
@@ -76,7 +103,8 @@ public:
         _chunks.erase(it);
     }
 
-    int Playing() const override { return Mix_Playing(-1); }
+    // Shots only: the music channel is not one.
+    int Playing() const override { return Mix_Playing(-1) - (Mix_Playing(kMusicChannel) ? 1 : 0); }
 
 private:
     struct Converted {

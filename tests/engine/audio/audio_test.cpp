@@ -145,3 +145,60 @@ TEST_F(AudioTest, HeadlessRunsCarryOnSilently) {
     AudioListener::SetVolume(std::nanf(""));
     EXPECT_EQ(AudioListener::GetVolume(), 0.0f);
 }
+
+TEST_F(AudioTest, MusicLoopsOnItsOwnChannelAndShotsNeverTakeIt) {
+    auto audio = AudioModule::Create(false);
+    if (!audio->HasDevice()) GTEST_SKIP() << "no audio driver at all here";
+    AudioClip track, pop;
+    ASSERT_TRUE(Load(track, {{"Frequency", 220}, {"Duration", 0.2}}).empty());
+    ASSERT_TRUE(Load(pop, {{"Frequency", 600}, {"Duration", 1.0}}).empty());
+    audio->PlayMusic(track, 0);
+    EXPECT_TRUE(audio->MusicPlaying());
+    EXPECT_EQ(audio->PlayingCount(), 0) << "music is not a shot";
+
+    SceneObject& ui = Runtime::Get().ActiveScene().CreateObject("UI");
+    auto& source = ui.AddComponent<AudioSource>();
+    for (int i = 0; i < 40; ++i) source.PlayOneShot(&pop);  // more shots than channels
+    EXPECT_TRUE(audio->MusicPlaying()) << "the oldest shot makes way, never the music";
+    EXPECT_EQ(audio->ShotCount(), 40u);
+
+    AudioListener::SetVolume(0);
+    EXPECT_TRUE(audio->MusicPlaying()) << "muted music keeps its place";
+    AudioListener::SetVolume(1);
+    audio->StopMusic(0);
+    EXPECT_FALSE(audio->MusicPlaying());
+}
+
+TEST_F(AudioTest, OneMusicAtATimeAndTheSameTrackDoesNotStartOver) {
+    auto audio = AudioModule::Create(true);
+    AudioClip menu, run, silent;
+    ASSERT_TRUE(menu.Render());
+    ASSERT_TRUE(run.Render());
+    EXPECT_EQ(audio->CurrentMusic(), nullptr);
+
+    audio->PlayMusic(menu);
+    audio->PlayMusic(menu);
+    EXPECT_EQ(audio->CurrentMusic(), &menu);
+    EXPECT_EQ(audio->MusicStarts(), 1u);
+    audio->PlayMusic(run);
+    EXPECT_EQ(audio->CurrentMusic(), &run);
+    EXPECT_EQ(audio->MusicStarts(), 2u);
+    audio->PlayMusic(silent);  // never rendered: no samples, so it stops the music
+    EXPECT_EQ(audio->CurrentMusic(), nullptr);
+    audio->PlayMusic(menu);
+    audio->StopMusic();
+    EXPECT_EQ(audio->CurrentMusic(), nullptr);
+    EXPECT_EQ(audio->ShotCount(), 0u) << "music is no one-shot";
+
+    {
+        AudioClip brief;
+        ASSERT_TRUE(brief.Render());
+        audio->PlayMusic(brief);
+    }  // a clip that goes ends its music
+    EXPECT_EQ(audio->CurrentMusic(), nullptr);
+
+    for (float v : {0.4f, -1.0f, 3.0f, std::nanf("")}) audio->SetMusicVolume(v);
+    EXPECT_EQ(audio->MusicVolume(), 0.0f);
+    audio->SetMusicVolume(0.4f);
+    EXPECT_FLOAT_EQ(audio->MusicVolume(), 0.4f);
+}
