@@ -180,6 +180,7 @@ bool AssetDatabase::LoadAll(const fs::path& root) {
         ctx.Assets = this;
         ctx.Errors = &_errors;
         ctx.File = entry.File;
+        ctx.Root = root.string();
         Reflector r(Reflector::Mode::Load, entry.Json, ctx, "");
         entry.Object->Reflect(r);
         r.CheckUnknownKeys({"type"});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <glm/gtc/constants.hpp>
 
 #include "engine/audio/audio_module.h"
@@ -30,6 +31,10 @@ void AudioClip::Reflect(Reflector& r) {
     r("Volume", Volume);
     r("File", File);
     if (r.IsLoading()) {
+        // Asset files name their WAVs from the asset set's folder, wherever the game was started.
+        const std::string& root = r.Context().Root;
+        if (!File.empty() && !root.empty() && std::filesystem::path(File).is_relative())
+            File = (std::filesystem::path(root) / File).string();
         const std::string problem = Validate();
         if (!problem.empty())
             r.Error(r.Pointer(), problem);

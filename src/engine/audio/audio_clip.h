@@ -2,7 +2,8 @@
 // Sounds as designer data: an AudioClip (asset type "AudioClip") describes a short synthesised
 // sound — a waveform whose pitch sweeps from Frequency to EndFrequency, mixed with noise, shaped by an
 // attack/decay/sustain/release envelope — and is rendered to 16-bit mono PCM once, when it is loaded.
-// Blips, pops, booms and sweeps are all this; a WAV file can stand in when a sound cannot be made so.
+// Blips, pops, booms and sweeps are all this; a WAV file stands in for anything richer (the game's
+// own sounds and music are WAVs written by tools/make_sounds.py).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ public:
     float Release = 0.1f;    // seconds fading to silence at the end
     float Noise = 0;         // 0..1: share of white noise mixed in
     float Volume = 0.8f;     // peak level 0..1
-    std::string File;        // a WAV file used instead of synthesis (path as given)
+    std::string File;        // a WAV file used instead of synthesis: relative to the asset set's folder
 
     AudioClip() = default;
     ~AudioClip() override;

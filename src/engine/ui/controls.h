@@ -227,6 +227,9 @@ private:
 class Clickable : public Behaviour {
 public:
     bool Interactable = true;
+    // The pointer went down on the control (interactable and shown): the moment for a tap's sound,
+    // before the click that comes with the lift.
+    UiEvent<> OnPress;
     void Reflect(Reflector& r) override;
     virtual void OnPointerDown(glm::vec2 /*canvasPoint*/) {}
     virtual void OnDrag(glm::vec2 /*canvasPoint*/) {}

@@ -308,6 +308,7 @@ void UiModule::RoutePointer() {
             ev.Pressed = c;
             c->_pressed = true;
             c->OnPointerDown(canvasPoint(c));
+            c->OnPress.Invoke();
         }
     }
     Clickable* pressed = ev.Pressed.Get();

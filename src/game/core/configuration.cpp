@@ -56,6 +56,7 @@ void Configuration::Reflect(engine::Reflector& r) {
     r("JumpDuration", JumpDuration);
     r("CollectGem", CollectGem);
     r("CollectCube", CollectCube);
+    r("SteerRefusedSound", SteerRefusedSound);
     r("Gravity", Gravity);
     r("AmountPerGem", AmountPerGem);
     r("ForwardDistance", ForwardDistance);

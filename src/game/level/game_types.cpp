@@ -12,6 +12,7 @@
 #include "game/level/game.h"
 #include "game/motion/camera_rig.h"
 #include "game/presentation/character_animation.h"
+#include "game/presentation/game_sounds.h"
 #include "game/presentation/voxel_picture.h"
 #include "game/presentation/wobble.h"
 #include "game/services/loading_screen.h"
@@ -55,6 +56,8 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterComponent<CubeImage>("CubeImage");
     TypeRegistry::RegisterComponent<Wobble>("Wobble");
     TypeRegistry::RegisterComponent<AddForce>("AddForce");
+    TypeRegistry::RegisterComponent<GameSounds>("GameSounds");
+    TypeRegistry::RegisterComponent<ClickSound>("ClickSound");
     // Components: motion
     TypeRegistry::RegisterComponent<CameraStaff>("CameraStaff");
     // Components: ui (the screen root, every screen and their widgets)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_module.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "game/core/balance_asset.h"
@@ -50,6 +51,16 @@ void ControlSystem::Arm(Controllable& control, float angle, const glm::vec3& poi
     control.Diff = 0;
 }
 
+void ControlSystem::RefusedSound() {
+    const double now = engine::Time::RealSinceStartup();
+    if (_refusedSoundAt >= 0 && now - _refusedSoundAt < RefusedSoundGap) return;
+    _refusedSoundAt = now;
+    // Straight to the audio module, which plays nothing while the sound switch is off (global volume
+    // 0); the screens' own source is not within reach of the motion systems.
+    engine::AudioModule* audio = engine::AudioModule::Current();
+    if (audio && _configuration->SteerRefusedSound) audio->Play(*_configuration->SteerRefusedSound, 1);
+}
+
 void ControlSystem::Run() {
     if (_gameData->State != States::Playing) return;
     const glm::vec2 mouse = engine::Input::MousePosition();
@@ -91,6 +102,7 @@ void ControlSystem::Run() {
         } else {
             // A wall at the side: refuse, and anchor again from where finger and character are now.
             sdk::Haptic::Do();
+            RefusedSound();
             control.StartAngle = angle;
             control.Diff = 0;
             _startTouchPosition.reset();

@@ -43,7 +43,9 @@ float ShotInterval(float rate);
 
 // Reads the primary pointer while Playing: touch-down arms shooting and anchors a drag, lifting stops
 // shooting and shows the drag hint again for a while, a held drag steers or, with a wall at the side
-// (CanRotate false), is refused with a haptic pulse and re-anchored.
+// (CanRotate false), is refused with a haptic pulse and re-anchored. A refusal also plays
+// Configuration.SteerRefusedSound, at most once per RefusedSoundGap seconds:
+// a finger pushing on against a wall is refused every few frames, and a bump that often is noise.
 // Reads: GameData.State/CanRotate/InvertControl/Tutorial/StartTime, Configuration.ControlThreshold/
 // RotationSensitivity/RateOfFireBalance, the player's PlayerBalance. Writes: Controllable, the player's
 // Shooting (added, primed or removed).
@@ -57,14 +59,18 @@ public:
     }
     void Run() override;
 
+    static constexpr double RefusedSoundGap = 0.35;  // real seconds
+
 private:
     void Arm(Controllable& control, float angle, const glm::vec3& pointer);
+    void RefusedSound();
 
     GameData* _gameData = nullptr;
     Configuration* _configuration = nullptr;
     ecs::Filter<ecs::Inc<Controllable, Polar>>* _filter = nullptr;
     ecs::Filter<ecs::Inc<PlayerRef>>* _player = nullptr;
     std::optional<glm::vec3> _startTouchPosition;  // screen pixels where the drag is anchored
+    double _refusedSoundAt = -1;                   // real time of the last refusal sound
 };
 
 // While Playing: Polar.Angle = (StartAngle + Diff) remainder 360, keeping the sign, so the angle

@@ -89,6 +89,7 @@ TEST(Configuration, NewAssetHoldsTheDesignerDefaultsAndNothingElse) {
                                          "FinalCubeTemplate",
                                          "CollectGem",
                                          "CollectCube",
+                                         "SteerRefusedSound",
                                          "CameraSettings",
                                          "Bullet",
                                          "DamageBalance",

@@ -1,6 +1,7 @@
 // Steering offsets: the dead band and the sensitivity examples.
 #include "game/motion/steering.h"
 
+#include "engine/audio/audio_module.h"
 #include "game/core/balance_asset.h"
 #include "game/core/cylinder_object.h"
 #include "game/core/tutorial_view.h"
@@ -245,3 +246,30 @@ TEST_F(SteeringTest, NothingSteersOutsidePlayingButRunningGoesOn) {
 }
 
 }  // namespace
+
+TEST_F(SteeringTest, ARefusalBumpsAudiblyButNotOnEveryFramePushedAgainstTheWall) {
+    auto audio = engine::AudioModule::Create(true);
+    engine::AudioClip bump;
+    ASSERT_TRUE(bump.Render());
+    configuration.SteerRefusedSound = &bump;
+    engine::AudioListener::SetVolume(1);
+
+    gameData.CanRotate = false;
+    Step(Finger::Down, 500);
+    Step(Finger::Move, 700);  // refused: a bump
+    Step(Finger::Move, 720);  // anchored again
+    Step(Finger::Move, 760);  // refused again 0.04 s later: felt, not heard
+    EXPECT_EQ(sdk::Haptic::PulseCount(), 2);
+    EXPECT_EQ(audio->ShotCount(), 1u);
+    for (int i = 0; i < 20; ++i) Step(Finger::Held);  // 0.4 s on
+    Step(Finger::Move, 860);
+    EXPECT_EQ(sdk::Haptic::PulseCount(), 3);
+    EXPECT_EQ(audio->ShotCount(), 2u);
+
+    engine::AudioListener::SetVolume(0);  // the sound switch is off
+    for (int i = 0; i < 20; ++i) Step(Finger::Held);
+    Step(Finger::Move, 800);
+    EXPECT_EQ(sdk::Haptic::PulseCount(), 4);
+    EXPECT_EQ(audio->ShotCount(), 2u);
+    engine::AudioListener::SetVolume(1);
+}

@@ -1,6 +1,6 @@
 #pragma once
-// The UI's own designer files (templates/ui, pictures/ui, ui), copied apart from the rest of the
-// game's assets and loaded, and the screen root made from its template as the game makes it.
+// The UI's own designer files (templates/ui, pictures/ui, ui, and the sounds it plays), copied apart from the rest of
+// the game's assets and loaded, and the screen root made from its template as the game makes it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,7 +37,7 @@ protected:
         _root = fs::temp_directory_path() / ("spinshot_ui_layout_" + std::to_string(::getpid()));
         fs::remove_all(_root);
         const fs::path assets = SPINSHOT_ASSETS_DIR;
-        for (const char* dir : {"templates/ui", "pictures/ui", "ui"}) {
+        for (const char* dir : {"templates/ui", "pictures/ui", "ui", "sounds"}) {
             fs::create_directories(_root / dir);
             fs::copy(assets / dir, _root / dir, fs::copy_options::recursive);
         }
