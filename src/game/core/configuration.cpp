@@ -11,6 +11,7 @@ void ColorSchemes::Scheme::Reflect(engine::Reflector& r) {
     r("Obstacles", Obstacles);
     r("Cubes", Cubes);
     r("Trail", Trail);
+    r("Water", Water);
     r("Skybox", Skybox);
     r("Icon", Icon);
 }
@@ -21,6 +22,7 @@ void ColorSchemes::Reflect(engine::Reflector& r) {
     r("ObstacleMaterial", ObstacleMaterial);
     r("CubesMaterial", CubesMaterial);
     r("TrailMaterial", TrailMaterial);
+    r("WaterMaterial", WaterMaterial);
 }
 
 void ColorSchemes::AfterLoad(engine::Reflector& r) {

@@ -31,6 +31,7 @@ public:
         glm::vec4 Obstacles{1, 1, 1, 1};
         glm::vec4 Cubes{1, 1, 1, 1};
         glm::vec4 Trail{1, 1, 1, 1};
+        glm::vec4 Water{1, 1, 1, 1};      // the water under the track; its alpha is the water's
         engine::Asset* Skybox = nullptr;  // picture: the sky background of this scheme
         engine::Asset* Icon = nullptr;    // picture: the scheme in the skin and prize screens
 
@@ -42,6 +43,7 @@ public:
     std::vector<engine::Material*> ObstacleMaterial;  // ... to Obstacles
     std::vector<engine::Material*> CubesMaterial;     // ... to Cubes
     std::vector<engine::Material*> TrailMaterial;     // ... to Trail
+    std::vector<engine::Material*> WaterMaterial;     // ... to Water
 
     void Reflect(engine::Reflector& r) override;
     // Refuses an asset without schemes: level set-up picks one by index.

@@ -139,6 +139,7 @@ void InitializeSystem::ColourMaterials() {
     SetBaseColor(schemes->ObstacleMaterial, scheme.Obstacles);
     SetBaseColor(schemes->CubesMaterial, scheme.Cubes);
     SetBaseColor(schemes->TrailMaterial, scheme.Trail);
+    SetBaseColor(schemes->WaterMaterial, scheme.Water);
 }
 
 // ---- SpawnPlayerSystem ----

@@ -54,6 +54,7 @@ protected:
             scheme.Obstacles = {0, 0.1f * static_cast<float>(i), 0, 1};
             scheme.Cubes = {0, 0, 0.1f * static_cast<float>(i), 1};
             scheme.Trail = {0.2f * static_cast<float>(i), 0.2f, 0, 1};
+            scheme.Water = {0, 0.3f, 0.2f * static_cast<float>(i), 0.8f};
             scheme.Skybox = &_skies[i];
             _schemes.Schemes.push_back(scheme);
         }
@@ -61,6 +62,7 @@ protected:
         _schemes.ObstacleMaterial = {&_obstacle};
         _schemes.CubesMaterial = {&_cubes};
         _schemes.TrailMaterial = {&_trailMaterial};
+        _schemes.WaterMaterial = {&_water};
         configuration.ColorSchemes = &_schemes;
 
         // Two more characters, told apart by name.
@@ -87,7 +89,7 @@ protected:
     }
 
     Picture _skies[3];
-    engine::Material _cylinder, _obstacle, _cubes, _trailMaterial;
+    engine::Material _cylinder, _obstacle, _cubes, _trailMaterial, _water;
     game::ColorSchemes _schemes;
     game::CameraSettings _presets;
     engine::Template _rig = MakeTemplate("Rig");
@@ -182,6 +184,7 @@ TEST_F(LevelSetupTest, StoredIndicesPickCharacterSkyAndColours) {
         EXPECT_EQ(_obstacle.GetColor(engine::Props::BaseColor), scheme.Obstacles);
         EXPECT_EQ(_cubes.GetColor(engine::Props::BaseColor), scheme.Cubes);
         EXPECT_EQ(_trailMaterial.GetColor(engine::Props::BaseColor), scheme.Trail);
+        EXPECT_EQ(_water.GetColor(engine::Props::BaseColor), scheme.Water);
     }
 }
 
