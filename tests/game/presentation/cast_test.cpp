@@ -13,6 +13,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/object_tree.h"
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
@@ -22,7 +23,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/ui_module.h"
 #include "game/core/configuration.h"
-#include "game/game_types.h"
+#include "game/level/game_types.h"
 #include "game/presentation/character_animation.h"
 #include "screenshot_dir.h"
 
@@ -41,9 +42,8 @@ protected:
         RegisterGameTypes();
     }
     void SetUp() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::AnimModule::Install();
+        engine::ProcessState::ResetAll();
+        engine::Runtime::Get().AddModule(&engine::AnimModule::Instance());
         engine::Font::SetDirectory(std::string(SPINSHOT_ASSETS_DIR) + "/fonts");
         ASSERT_TRUE(engine::AssetDatabase::Get().LoadAll(SPINSHOT_ASSETS_DIR))
             << ::testing::PrintToString(engine::AssetDatabase::Get().Errors());
@@ -51,7 +51,7 @@ protected:
         ASSERT_NE(Config, nullptr);
     }
     void TearDown() override {
-        engine::Runtime::Get().Reset();
+        engine::ProcessState::ResetAll();
         engine::AssetDatabase::Get().Clear();
     }
     static void Frames(int n, float dt = 1.0f / 30) {
@@ -223,6 +223,7 @@ TEST_F(CastTest, TheLineUpAndAJumpDrawForTheReadme) {
     std::string error;
     auto render = engine::RenderModule::Create(options, error);
     if (!render) GTEST_SKIP() << "no GL here: " << error;
+    engine::Runtime::Get().AddModule(render.get());
 
     engine::Scene& scene = engine::Runtime::Get().ActiveScene();
     engine::SceneObject& eye = scene.CreateObject("Camera");

@@ -143,9 +143,8 @@ TEST_F(AnimatorDriverTest, ALandingDueAfterTheAnimatorWentDoesNothing) {
 class AlienDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
-        engine::AnimModule::Install();
+        engine::ProcessState::ResetAll();
+        engine::Runtime::Get().AddModule(&engine::AnimModule::Instance());
         for (const char* name :
              {AlienAnimationData::Idle, AlienAnimationData::Angry, AlienAnimationData::Smile, AlienAnimationData::Death,
               AlienAnimationData::Jawn, AlienAnimationData::Scout, AlienAnimationData::Hit}) {
@@ -164,7 +163,7 @@ protected:
         _driver->Trail = _trail;
         engine::Runtime::Get().Frame(0.02f);
     }
-    void TearDown() override { engine::Runtime::Get().Reset(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 
     std::vector<std::unique_ptr<engine::AnimationClip>> _clips;
     engine::SceneObject* _trail = nullptr;
@@ -245,7 +244,7 @@ TEST_F(AlienDriverTest, WithoutAClipPlayerOnlyTheTrailAnswers) {
 }
 
 TEST(PlayerViewTest, HideGunsDeactivatesEveryGunAndSkipsOnesAlreadyGone) {
-    engine::Runtime::Get().Reset();
+    engine::ProcessState::ResetAll();
     engine::Scene& scene = engine::Runtime::Get().ActiveScene();
     engine::SceneObject& body = scene.CreateObject("Body");
     auto& view = body.AddComponent<PlayerView>();
@@ -259,7 +258,7 @@ TEST(PlayerViewTest, HideGunsDeactivatesEveryGunAndSkipsOnesAlreadyGone) {
     EXPECT_FALSE(left.ActiveSelf());
     EXPECT_FALSE(right.ActiveSelf());
     EXPECT_TRUE(body.ActiveSelf());
-    engine::Runtime::Get().Reset();
+    engine::ProcessState::ResetAll();
 }
 
 }  // namespace

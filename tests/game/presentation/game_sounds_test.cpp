@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/process_state.h"
 #include "engine/core/services.h"
 #include "game/core/game_data.h"
 #include "game/ui/layout_fixture.h"
@@ -14,8 +15,7 @@ namespace {
 class GameSoundsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
+        engine::ProcessState::ResetAll();
         engine::Services::Clear();
         engine::AudioListener::SetVolume(1);
         Audio = engine::AudioModule::Create(true);
@@ -31,7 +31,7 @@ protected:
         Sounds->Source = &root.AddComponent<engine::AudioSource>();
     }
     void TearDown() override {
-        engine::Runtime::Get().Reset();
+        engine::ProcessState::ResetAll();
         engine::Services::Clear();
         Audio.reset();
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_module.h"
@@ -23,8 +24,7 @@ void Frames(int n, float dt) {
 class VoxelPictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Runtime::Get().Reset();
-        engine::Time::Reset();
+        engine::ProcessState::ResetAll();
         engine::Scene& scene = engine::Runtime::Get().ActiveScene();
         engine::SceneObject& root = scene.CreateObject("Picture");
         Image = &root.AddComponent<CubeImage>();
@@ -46,7 +46,7 @@ protected:
         }
         Frames(1, 0.02f);
     }
-    void TearDown() override { engine::Runtime::Get().Reset(); }
+    void TearDown() override { engine::ProcessState::ResetAll(); }
 
     // Per voxel: 'c' coloured, 'o' outline, 'x' gone, '?' anything else.
     std::string Looks() const {
@@ -105,8 +105,7 @@ TEST_F(VoxelPictureTest, AVoxelThatWentIsSkipped) {
 }
 
 TEST(WobbleTest, TiltsWithinItsAmplitudeAboutXAndZAndNeverDrifts) {
-    engine::Runtime::Get().Reset();
-    engine::Time::Reset();
+    engine::ProcessState::ResetAll();
     engine::SceneObject& o = engine::Runtime::Get().ActiveScene().CreateObject("Sign");
     auto& wobble = o.AddComponent<Wobble>();  // the defaults: 0.01 and 3 rad/s
     float minX = 1, maxX = -1, minZ = 1, maxZ = -1;
@@ -136,12 +135,11 @@ TEST(WobbleTest, TiltsWithinItsAmplitudeAboutXAndZAndNeverDrifts) {
     Frames(2, 0.25f);
     EXPECT_NEAR(o.GetTransform().LocalRotation().x, 0.1f * (std::sin(1.0f) - 0.05f), 1e-6f);
     EXPECT_NEAR(o.GetTransform().LocalRotation().z, 0.2f * (std::cos(1.0f) - 0.1f), 1e-6f);
-    engine::Runtime::Get().Reset();
+    engine::ProcessState::ResetAll();
 }
 
 TEST(AddForceTest, ApplyPushesTheBodyForOneStepAndCancelTakesItBack) {
-    engine::Runtime::Get().Reset();
-    engine::Time::Reset();
+    engine::ProcessState::ResetAll();
     auto physics = std::make_unique<engine::PhysicsModule>();
     engine::Runtime::Get().AddModule(physics.get());
     engine::SceneObject& o = engine::Runtime::Get().ActiveScene().CreateObject("Crate");
@@ -170,7 +168,7 @@ TEST(AddForceTest, ApplyPushesTheBodyForOneStepAndCancelTakesItBack) {
     Frames(1, 0.02f);
     nothing.Apply();
     nothing.Cancel();
-    engine::Runtime::Get().Reset();
+    engine::ProcessState::ResetAll();
 }
 
 }  // namespace
