@@ -238,6 +238,17 @@ def shaker(rate, rng):
 
 # ---- output ----------------------------------------------------------------------------------
 
+def save_wav(name, frames, rate):
+    """Writes 16-bit mono frames to assets/sounds/NAME.wav and returns the path."""
+    path = os.path.join(OUT, name + ".wav")
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+    return path
+
+
 def write(name, samples, rate, peak=0.89):
     """Normalises to `peak`, cuts the silent tail, fades the last milliseconds, writes 16-bit mono."""
     m = max(1e-9, max(abs(x) for x in samples))
@@ -256,13 +267,7 @@ def write(name, samples, rate, peak=0.89):
         if n - i <= fade:
             v *= (n - i - 1) / fade
         frames += struct.pack("<h", int(max(-1.0, min(1.0, v)) * 32767))
-    path = os.path.join(OUT, name + ".wav")
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(bytes(frames))
-    print(f"{path}: {n / rate:.2f} s")
+    print(f"{save_wav(name, frames, rate)}: {n / rate:.2f} s")
 
 
 def write_loop(name, buf, loop_seconds, peak=0.8):
@@ -277,13 +282,7 @@ def write_loop(name, buf, loop_seconds, peak=0.8):
     frames = bytearray()
     for x in data:
         frames += struct.pack("<h", int(max(-1.0, min(1.0, x * g)) * 32767))
-    path = os.path.join(OUT, name + ".wav")
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(buf.rate)
-        w.writeframes(bytes(frames))
-    print(f"{path}: {n / buf.rate:.2f} s loop")
+    print(f"{save_wav(name, frames, buf.rate)}: {n / buf.rate:.2f} s loop")
 
 
 # ---- the game's sounds -----------------------------------------------------------------------
