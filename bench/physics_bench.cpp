@@ -187,26 +187,34 @@ void BM_Overlap25_Bullet(benchmark::State& state) {
     });
 }
 
-// Game code moves 500 static cubes, then the next query brings them into Bullet.
-void BM_Sync500Moved_Ours(benchmark::State& state) {
+// Game code moves 500 static cubes back and forth by state.range(0) hundredths of a unit: 1 stays
+// within the margin both indexes leave around a moved box, 20 leaves it every time.
+float MoveOf(const benchmark::State& state) { return static_cast<float>(state.range(0)) * 0.01f; }
+
+void MoveCubes(Level& l, float dz) {
+    for (size_t i = 0; i < 500; ++i) {
+        Transform& t = l.Boxes[i * 4]->GetTransform();
+        t.SetPosition(t.Position() + glm::vec3(0, 0, dz));
+    }
+}
+
+// The next query refits the query index to them.
+void BM_Refit500Moved_Ours(benchmark::State& state) {
     Level& l = TheLevel();
-    float dz = 0.01f;
+    float dz = MoveOf(state);
     for (auto _ : state) {
         state.PauseTiming();
-        for (size_t i = 0; i < 500; ++i) {
-            Transform& t = l.Boxes[i * 4]->GetTransform();
-            t.SetPosition(t.Position() + glm::vec3(0, 0, dz));
-        }
+        MoveCubes(l, dz);
         dz = -dz;
         state.ResumeTiming();
-        Physics::SyncTransforms();
+        l.Module.SyncQueries();
     }
 }
 // The same moves written straight into Bullet: pose and bounding box of each object.
-void BM_Sync500Moved_Bullet(benchmark::State& state) {
+void BM_Refit500Moved_Bullet(benchmark::State& state) {
     Level& l = TheLevel();
     btAlignedObjectArray<btCollisionObject*>& objects = l.Module.World().getCollisionObjectArray();
-    float dz = 0.01f;
+    float dz = MoveOf(state);
     for (auto _ : state) {
         for (int i = 0; i < 500; ++i) {
             btCollisionObject* o = objects[1 + i * 4];
@@ -214,6 +222,25 @@ void BM_Sync500Moved_Bullet(benchmark::State& state) {
             l.Module.World().updateSingleAabb(o);
         }
         dz = -dz;
+    }
+    // Put the cubes back where the transforms say they are, for the benchmarks after this one.
+    l.Module.Sync();
+    for (size_t i = 0; i < 500; ++i) {
+        btCollisionObject* o = objects[1 + static_cast<int>(i) * 4];
+        o->getWorldTransform().setOrigin(ToBt(l.Boxes[i * 4]->GetTransform().Position()));
+        l.Module.World().updateSingleAabb(o);
+    }
+}
+// What a step does first: the query index and Bullet both brought up to date.
+void BM_Sync500MovedIntoBoth_Ours(benchmark::State& state) {
+    Level& l = TheLevel();
+    float dz = MoveOf(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MoveCubes(l, dz);
+        dz = -dz;
+        state.ResumeTiming();
+        l.Module.Sync();
     }
 }
 
@@ -226,8 +253,9 @@ BENCHMARK(BM_TenHitRay_Bullet);
 BENCHMARK(BM_ProbeTenSlots_Ours);
 BENCHMARK(BM_Overlap25_Ours);
 BENCHMARK(BM_Overlap25_Bullet);
-BENCHMARK(BM_Sync500Moved_Ours);
-BENCHMARK(BM_Sync500Moved_Bullet);
+BENCHMARK(BM_Refit500Moved_Ours)->Arg(1)->Arg(20);
+BENCHMARK(BM_Refit500Moved_Bullet)->Arg(1)->Arg(20);
+BENCHMARK(BM_Sync500MovedIntoBoth_Ours)->Arg(1)->Arg(20);
 
 }  // namespace
 

@@ -114,12 +114,16 @@ private:
     PhysicsModule* _module = nullptr;  // set while registered (enabled with a module present)
     size_t _slot = 0;                  // index in the module's collider list
     bool _pending = false;             // waiting to be placed (static or on a body) at the next sync
+    bool _staleInBullet = false;       // moved since Bullet last saw its pose (it sees it before a step)
     Rigidbody* _body = nullptr;        // attached body (also for triggers, which keep their own object)
     int _child = -1;                   // index in the body's compound, for a non-trigger on a body
     std::unique_ptr<btCollisionShape> _shape;
     std::unique_ptr<btCollisionObject> _object;  // own object: static colliders and triggers
     WorldShape _world;
-    glm::vec3 _scaling{1.0f};
+    glm::vec3 _scaling{1.0f};               // the local scaling Bullet's shape has
+    glm::vec3 _measuredScaling{1.0f};       // the one the last sync measured, for Bullet's next look
+    glm::quat _placedRotation{1, 0, 0, 0};  // the world rotation and scale _world was measured at
+    glm::vec3 _placedScale{1.0f};
 };
 
 class BoxCollider final : public Collider {
@@ -215,6 +219,7 @@ private:
     size_t _slot = 0;
     bool _pending = false;
     bool _inBullet = false;
+    bool _staleInBullet = false;  // its transform changed since Bullet last looked
     std::unique_ptr<btCompoundShape> _compound;
     std::unique_ptr<btRigidBody> _body;
     std::vector<Collider*> _colliders;  // the compound's children, in its order
@@ -251,14 +256,16 @@ public:
                                              float maxDistance = std::numeric_limits<float>::infinity(),
                                              uint32_t layerMask = AllLayers, QueryTriggers q = QueryTriggers::Ignore);
     // Every hit (one per collider) into `hits`, in the order the query tree yields them, not by
-    // distance; stops when the array is full. Returns the number written.
+    // distance. When more colliders are hit than the array holds, it keeps the nearest of them.
+    // Returns the number written.
     static int RaycastNonAlloc(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                std::span<RaycastHit> hits, uint32_t layerMask = AllLayers,
                                QueryTriggers q = QueryTriggers::Ignore);
     // Colliders that touch or overlap the sphere, into `results`; stops when it is full.
     static int OverlapSphereNonAlloc(const glm::vec3& centre, float radius, std::span<Collider*> results,
                                      uint32_t layerMask = AllLayers, QueryTriggers q = QueryTriggers::Ignore);
-    // Brings moved transforms and newly enabled colliders into the world (queries and steps do it).
+    // Brings moved transforms and newly enabled colliders into the queries and into Bullet (queries
+    // and steps do what each needs of it on their own).
     static void SyncTransforms();
 
     // Layers: until SetLayers is called layer 0 is "Default" and every layer touches every layer.

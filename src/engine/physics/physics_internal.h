@@ -53,7 +53,10 @@ struct PhysicsModule::Impl {
     // never changes, so the look costs no call.
     std::vector<Transform*> ColliderTransforms;
     std::vector<Transform*> Changed;  // scratch for Sync: the transforms it found moved
-    std::vector<Rigidbody*> Bodies;   // registered (enabled) bodies
+    // Moved since Bullet last saw them: the query index is current, Bullet is told before a step.
+    std::vector<Collider*> StaleColliders;
+    std::vector<Rigidbody*> StaleBodies;
+    std::vector<Rigidbody*> Bodies;  // registered (enabled) bodies
     std::vector<Collider*> PendingColliders;
     std::vector<Rigidbody*> PendingBodies;
     uint64_t SyncedChangeCount = ~uint64_t{0};
@@ -77,6 +80,9 @@ struct PhysicsAccess {
     static void UpdateMass(Rigidbody& b);
     static void AddToWorld(Rigidbody& b);
     static void RemoveFromWorld(Rigidbody& b);
+    // Sets the collider's world shape and the Bullet shape's scaling from its transform `t` (all of
+    // it when `entering` the world, else what changed); true when more than its centre changed.
+    static bool Place(Collider& c, const Transform& t, bool entering);
 };
 
 // Exact tests against a collider's world shape. The ray direction must be unit length; a shape that

@@ -38,9 +38,13 @@ public:
     void FixedStep(float dt) override;
     void BeforeSceneUnload(Scene&) override;
 
-    // Places newly enabled colliders and bodies, then copies moved transforms to Bullet. Costs a
-    // comparison when nothing has moved since the last call.
+    // Places newly enabled colliders and bodies, then brings moved transforms into the query index
+    // and into Bullet. Costs a comparison when nothing has moved since the last call.
     void Sync();
+    // What every query does first: places newcomers and refits the query index to moved
+    // transforms. Bullet hears of the moves at the next Sync (each step starts with one), so game
+    // code that moves things between queries, or a frame without a step, costs Bullet nothing.
+    void SyncQueries();
 
     btDiscreteDynamicsWorld& World();
     size_t ColliderCount() const;
@@ -56,6 +60,9 @@ private:
     void Register(Rigidbody& b);
     void Unregister(Rigidbody& b);
     void ResolvePending();
+    // Copies the poses of colliders and bodies that moved since the last call into Bullet.
+    void FlushToBullet();
+    void ForgetStale(Collider& c);
     void Detach(Collider& c);
     void Adopt(Rigidbody& b, Transform& t);
     // The enabled body on the collider's object or its nearest ancestor with one.

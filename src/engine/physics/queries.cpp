@@ -45,7 +45,7 @@ std::optional<RaycastHit> Physics::Raycast(const glm::vec3& origin, const glm::v
     PhysicsModule* m = PhysicsModule::Current();
     QueryRay ray;
     if (!m || !ray.Make(origin, direction, maxDistance)) return std::nullopt;
-    m->Sync();
+    m->SyncQueries();
     float best = maxDistance;
     Collider* bestCollider = nullptr;
     glm::vec3 bestNormal(0.0f);
@@ -69,14 +69,29 @@ int Physics::RaycastNonAlloc(const glm::vec3& origin, const glm::vec3& direction
     PhysicsModule* m = PhysicsModule::Current();
     QueryRay ray;
     if (hits.empty() || !m || !ray.Make(origin, direction, maxDistance)) return 0;
-    m->Sync();
+    m->SyncQueries();
     size_t count = 0;
-    RayBoth(m->_impl->Index, ray, maxDistance, false, [&](const QueryTree::Item& it) {
+    // Once the array is full, a nearer hit takes the slot of the farthest, and the walk looks no
+    // further than the farthest kept: the array ends up with the nearest hits.
+    float limit = maxDistance;
+    size_t farthest = 0;
+    RayBoth(m->_impl->Index, ray, limit, false, [&](const QueryTree::Item& it) {
         float t;
         glm::vec3 n;
-        if (RayHitsShape(it.Shape, ray.Origin, ray.Dir, maxDistance, t, n) && Passes(*it.C, layerMask, q))
+        if (!RayHitsShape(it.Shape, ray.Origin, ray.Dir, limit, t, n) || !Passes(*it.C, layerMask, q)) return true;
+        if (count < hits.size()) {
             hits[count++] = MakeHit(*it.C, ray, t, n);
-        return count < hits.size();
+            if (count < hits.size()) return true;
+        } else if (t < limit) {
+            hits[farthest] = MakeHit(*it.C, ray, t, n);
+        } else {
+            return true;
+        }
+        farthest = 0;
+        for (size_t i = 1; i < count; ++i)
+            if (hits[i].Distance > hits[farthest].Distance) farthest = i;
+        limit = hits[farthest].Distance;
+        return true;
     });
     return static_cast<int>(count);
 }
@@ -85,7 +100,7 @@ int Physics::OverlapSphereNonAlloc(const glm::vec3& centre, float radius, std::s
                                    uint32_t layerMask, QueryTriggers q) {
     PhysicsModule* m = PhysicsModule::Current();
     if (results.empty() || !m || !(radius >= 0.0f) || !std::isfinite(radius)) return 0;
-    m->Sync();
+    m->SyncQueries();
     const glm::vec3 lo = centre - glm::vec3(radius), hi = centre + glm::vec3(radius);
     size_t count = 0;
     auto visit = [&](const QueryTree::Item& it) {

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/vector_relational.hpp>
 #include <limits>
 
 #include "engine/physics/physics_internal.h"
@@ -15,39 +16,44 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // Newcomers tested one box at a time before they are worth a rebuild: four blocks of four.
 constexpr size_t kMaxLoose = 16;
+// How much larger than a moved collider its box in the tree is made (world units): Bullet's
+// broadphase uses the same. A query pays for it only with a few more exact tests near movers.
+constexpr float kMoveMargin = 0.05f;
 
-// The exact box of a world shape, widened by a few float steps so that a hit the exact test finds
-// on the surface is never outside the box the walk tests first.
-inline void BoundsOf(const WorldShape& s, glm::vec3& lo, glm::vec3& hi) {
-    const glm::vec3 ax = glm::abs(s.AxisX), ay = glm::abs(s.AxisY), az = glm::abs(s.AxisZ);
-    glm::vec3 e(0.0f);
+// glm::abs compiles to a compare and branch per component, which axes of any turn mispredict;
+// fabs is a mask.
+inline glm::vec3 Abs(const glm::vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// Half the size of the box around a world shape.
+inline glm::vec3 ExtentOf(const WorldShape& s) {
+    const glm::vec3 ax = Abs(s.AxisX), ay = Abs(s.AxisY), az = Abs(s.AxisZ);
     switch (s.Type) {
         case WorldShape::Kind::Box:
-            e = ax * s.Half.x + ay * s.Half.y + az * s.Half.z;
-            break;
+            return ax * s.Half.x + ay * s.Half.y + az * s.Half.z;
         case WorldShape::Kind::Sphere:
-            e = glm::vec3(s.Half.x);
-            break;
+            return glm::vec3(s.Half.x);
         case WorldShape::Kind::Capsule:
-            e = az * s.Half.y + glm::vec3(s.Half.x);
-            break;
+            return az * s.Half.y + glm::vec3(s.Half.x);
         case WorldShape::Kind::Cylinder: {
             // A disc of radius r across unit axis a reaches r * sqrt(1 - a_i^2) along axis i.
             const glm::vec3 across = glm::sqrt(glm::max(glm::vec3(1.0f) - s.AxisZ * s.AxisZ, glm::vec3(0.0f)));
-            e = az * s.Half.y + across * s.Half.x;
-            break;
+            return az * s.Half.y + across * s.Half.x;
         }
     }
-    e += (glm::abs(s.Centre) + e) * 1e-5f + glm::vec3(1e-6f);
-    lo = s.Centre - e;
-    hi = s.Centre + e;
+    return glm::vec3(0.0f);
+}
+
+// The exact box of a shape with that extent about `centre`, widened by a few float steps so that a
+// hit the exact test finds on the surface is never outside the box the walk tests first.
+inline void BoundsOf(const glm::vec3& centre, glm::vec3 e, glm::vec3& lo, glm::vec3& hi) {
+    e += (Abs(centre) + e) * 1e-5f + glm::vec3(1e-6f);
+    lo = centre - e;
+    hi = centre + e;
     // A shape made of NaN (a transform gone wrong) is never hit, and stays out of the build's sorts.
-    for (int i = 0; i < 3; ++i)
-        if (!(lo[i] <= hi[i])) {
-            lo = glm::vec3(kInf);
-            hi = glm::vec3(-kInf);
-            return;
-        }
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) {
+        lo = glm::vec3(kInf);
+        hi = glm::vec3(-kInf);
+    }
 }
 
 float Area(const glm::vec3& lo, const glm::vec3& hi) {
@@ -91,9 +97,9 @@ void QueryTree::ClearBox(Boxes& b, int lane) { SetBox(b, lane, glm::vec3(kInf), 
 uint32_t QueryTree::Insert(Collider* c, const WorldShape& s) {
     const auto item = static_cast<uint32_t>(_items.size());
     const auto at = static_cast<uint32_t>(_looseItems.size());
-    _items.push_back({c, s, kLoose | at});
+    _items.push_back({c, s, ExtentOf(s), kLoose | at});
     glm::vec3 lo, hi;
-    BoundsOf(s, lo, hi);
+    BoundsOf(s.Centre, _items.back().Extent, lo, hi);
     _looseItems.push_back(item);
     if (_loose.size() * 4 < _looseItems.size()) {
         _loose.emplace_back();
@@ -119,26 +125,46 @@ void QueryTree::Remove(uint32_t item) {
         _looseItems.pop_back();
         if (!_loose.empty() && (_loose.size() - 1) * 4 >= _looseItems.size()) _loose.pop_back();
     } else {
-        ClearBox(_nodes[it.Where / 4].Box, static_cast<int>(it.Where % 4));
-        _dirty = true;
+        SetLeafBox(it.Where, glm::vec3(kInf), glm::vec3(-kInf));
     }
     it.C = nullptr;
     --_live;
     ++_dead;
 }
 
-void QueryTree::Update(uint32_t item, const WorldShape& s) {
+void QueryTree::Update(uint32_t item, const WorldShape& s, bool resized) {
     Item& it = _items[item];
-    it.Shape = s;
+    if (resized) {
+        it.Shape = s;
+        it.Extent = ExtentOf(s);
+    } else {
+        it.Shape.Centre = s.Centre;
+    }
     glm::vec3 lo, hi;
-    BoundsOf(s, lo, hi);
+    BoundsOf(s.Centre, it.Extent, lo, hi);
     if (it.Where & kLoose) {
         const uint32_t at = it.Where & ~kLoose;
         SetBox(_loose[at / 4], static_cast<int>(at % 4), lo, hi);
-    } else {
-        SetBox(_nodes[it.Where / 4].Box, static_cast<int>(it.Where % 4), lo, hi);
-        _dirty = true;
+        return;
     }
+    // Still inside the box the tree holds for it, and that box not grown far past it (a collider
+    // that shrank gets a tight one again; one that only moved has not shrunk): nothing in the tree
+    // changes.
+    const Boxes& b = _nodes[it.Where / 4].Box;
+    const int lane = static_cast<int>(it.Where % 4);
+    const glm::vec3 heldLo(b.B[0][lane], b.B[1][lane], b.B[2][lane]);
+    const glm::vec3 heldHi(b.B[3][lane], b.B[4][lane], b.B[5][lane]);
+    const glm::vec3 fatLo = lo - kMoveMargin, fatHi = hi + kMoveMargin;
+    if (glm::all(glm::lessThanEqual(heldLo, lo)) && glm::all(glm::lessThanEqual(hi, heldHi)) &&
+        (!resized || Area(heldLo, heldHi) <= 2.0f * Area(fatLo, fatHi)))
+        return;
+    SetLeafBox(it.Where, fatLo, fatHi);
+}
+
+void QueryTree::SetLeafBox(uint32_t where, const glm::vec3& lo, const glm::vec3& hi) {
+    SetBox(_nodes[where / 4].Box, static_cast<int>(where % 4), lo, hi);
+    _changed[where / 4] = 1;
+    _dirty = true;
 }
 
 bool QueryTree::NeedsRebuild() const {
@@ -157,7 +183,7 @@ void QueryTree::Rebuild() {
     _items.resize(w);
     _lo.resize(w);
     _hi.resize(w);
-    for (uint32_t i = 0; i < w; ++i) BoundsOf(_items[i].Shape, _lo[i], _hi[i]);
+    for (uint32_t i = 0; i < w; ++i) BoundsOf(_items[i].Shape.Centre, _items[i].Extent, _lo[i], _hi[i]);
     _loose.clear();
     _looseItems.clear();
     _nodes.clear();
@@ -166,6 +192,8 @@ void QueryTree::Rebuild() {
     _dirty = false;
     _rebuildWanted = false;
     _builtCost = 0.0f;
+    _cost = 0.0;
+    _changed.clear();
     if (w == 0) return;
     _refs.resize(w);
     for (uint32_t i = 0; i < w; ++i) _refs[i] = i;
@@ -177,6 +205,8 @@ void QueryTree::Rebuild() {
             if (n.Child[k] >= 0)
                 _builtCost +=
                     Area({n.Box.B[0][k], n.Box.B[1][k], n.Box.B[2][k]}, {n.Box.B[3][k], n.Box.B[4][k], n.Box.B[5][k]});
+    _cost = _builtCost;
+    _changed.assign(_nodes.size(), 0);
 }
 
 int32_t QueryTree::BuildNode(uint32_t* refs, uint32_t count, int depth) {
@@ -271,10 +301,12 @@ int32_t QueryTree::BuildNode(uint32_t* refs, uint32_t count, int depth) {
 
 void QueryTree::Refit() {
     using namespace query_detail;
-    // Children come after their parents, so one backward pass brings every box up to date: each
-    // node writes the union of its four boxes into its lane of the parent.
-    float cost = 0.0f;
+    // Children come after their parents, so one backward pass brings every changed box up to date:
+    // a changed node writes the union of its four boxes into its lane of the parent, and marks the
+    // parent changed only when that lane is not what it was.
     for (size_t i = _nodes.size(); i-- > 1;) {
+        if (!_changed[i]) continue;
+        _changed[i] = 0;
         const Node& n = _nodes[i];
         Node& parent = _nodes[n.Up / 4];
         const int lane = static_cast<int>(n.Up % 4);
@@ -285,15 +317,20 @@ void QueryTree::Refit() {
             const V4 hi2 = Max(hi, V4{hi[2], hi[3], hi[0], hi[1]});
             box[r] = std::min(lo2[0], lo2[1]);
             box[r + 3] = std::max(hi2[0], hi2[1]);
-            parent.Box.B[r][lane] = box[r];
-            parent.Box.B[r + 3][lane] = box[r + 3];
         }
-        cost += Area({box[0], box[1], box[2]}, {box[3], box[4], box[5]});
+        const glm::vec3 oldLo(parent.Box.B[0][lane], parent.Box.B[1][lane], parent.Box.B[2][lane]);
+        const glm::vec3 oldHi(parent.Box.B[3][lane], parent.Box.B[4][lane], parent.Box.B[5][lane]);
+        const glm::vec3 newLo(box[0], box[1], box[2]), newHi(box[3], box[4], box[5]);
+        if (oldLo == newLo && oldHi == newHi) continue;
+        _cost += static_cast<double>(Area(newLo, newHi)) - static_cast<double>(Area(oldLo, oldHi));
+        SetBox(parent.Box, lane, newLo, newHi);
+        _changed[n.Up / 4] = 1;
     }
+    _changed[0] = 0;
     _dirty = false;
     // Colliders that moved apart have stretched the boxes above them: once the tree costs twice what
     // it did when built, a rebuild (at the next Prepare) pays for itself in the walks.
-    if (cost > 2.0f * _builtCost + 1e-3f) _rebuildWanted = true;
+    if (_cost > 2.0 * static_cast<double>(_builtCost) + 1e-3) _rebuildWanted = true;
 }
 
 // ---- QueryIndex ----
@@ -314,11 +351,11 @@ void QueryIndex::Remove(Collider& c) {
     Handles[slot] = 0;
 }
 
-void QueryIndex::Update(Collider& c) {
+void QueryIndex::Update(Collider& c, bool resized) {
     const size_t slot = PhysicsAccess::Slot(c);
     if (slot >= Handles.size() || Handles[slot] == 0) return;
     const uint32_t h = Handles[slot];
-    ((h & kMovingBit) ? Moving : Resting).Update((h & ~kMovingBit) - 1, c.GetWorldShape());
+    ((h & kMovingBit) ? Moving : Resting).Update((h & ~kMovingBit) - 1, c.GetWorldShape(), resized);
 }
 
 void QueryIndex::MoveSlot(size_t from, size_t to) {

@@ -8,11 +8,14 @@
 // A collider's item also holds a copy of its world shape, so a candidate whose box the ray enters is
 // tested exactly without touching the component, which lives elsewhere on the heap.
 //
-// Moves are cheap: a moved collider rewrites its box in place and the next Prepare refits the
-// nodes above it bottom-up (a few microseconds for thousands of colliders). Newcomers wait in a small
-// list tested box by box until enough have come to pay for a rebuild; removals leave an empty box.
-// The tree is rebuilt when refitting has let its boxes grow to twice their size at the last build,
-// or when newcomers or removals pile up. Nothing allocates once the vectors have grown.
+// Moves are cheap. A collider that moves out of the box the tree holds for it gets a box a margin
+// larger than itself, so that small moves after that (a cube settling, a pose written again
+// unchanged) stay inside it and change nothing in the tree; its exact shape is always current in
+// its item. The next Prepare refits only the nodes above boxes that changed, bottom-up, and stops
+// where a parent's box comes out the same. Newcomers wait in a small list tested box by box until
+// enough have come to pay for a rebuild; removals leave an empty box. The tree is rebuilt when
+// refitting has let its boxes grow to twice their size at the last build, or when newcomers or
+// removals pile up. Nothing allocates once the vectors have grown.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <vector>
@@ -35,13 +38,15 @@ public:
     struct Item {
         Collider* C = nullptr;  // nullptr once removed
         WorldShape Shape;
-        uint32_t Where = 0;  // node * 4 + lane in the tree, or kLoose | index in the newcomers
+        glm::vec3 Extent{0.0f};  // half the size of the shape's box, for moves that only move it
+        uint32_t Where = 0;      // node * 4 + lane in the tree, or kLoose | index in the newcomers
     };
 
     // Adds a collider with the given world shape; returns its item number, valid until Prepare.
     uint32_t Insert(Collider* c, const WorldShape& s);
     void Remove(uint32_t item);
-    void Update(uint32_t item, const WorldShape& s);
+    // `resized`: more than the centre of the shape changed.
+    void Update(uint32_t item, const WorldShape& s, bool resized);
     // Rebuilds or refits as needed. A rebuild renumbers items and reports each live one to `moved`.
     template <class Moved>
     void Prepare(Moved&& moved) {
@@ -82,6 +87,7 @@ private:
     bool NeedsRebuild() const;
     void Rebuild();
     void Refit();
+    void SetLeafBox(uint32_t where, const glm::vec3& lo, const glm::vec3& hi);
     int32_t BuildNode(uint32_t* refs, uint32_t count, int depth);
     static void SetBox(Boxes& b, int lane, const glm::vec3& lo, const glm::vec3& hi);
     static void ClearBox(Boxes& b, int lane);
@@ -94,11 +100,13 @@ private:
     std::vector<glm::vec3> _lo, _hi;  // scratch for building: the items' boxes
     std::vector<Boxes> _loose;        // newcomers' boxes, four to a block
     std::vector<uint32_t> _looseItems;
-    std::vector<uint32_t> _refs;  // scratch for building
+    std::vector<uint32_t> _refs;    // scratch for building
+    std::vector<uint8_t> _changed;  // by node: one of its boxes changed since the last refit
     uint32_t _live = 0, _dead = 0;
     float _builtCost = 0.0f;      // the summed area of the node boxes right after the last build
+    double _cost = 0.0;           // the same sum now, kept up to date by refits
     bool _dirty = false;          // a box in the tree has changed since the last refit
-    bool _rebuildWanted = false;  // the last refit found the boxes stretched
+    bool _rebuildWanted = false;  // refitting found the boxes stretched
 };
 
 // The two trees the queries walk: colliders that rest (static, moved only by game code) and those on
@@ -111,7 +119,7 @@ struct QueryIndex {
     static constexpr uint32_t kMovingBit = 0x80000000u;
     void Insert(Collider& c, bool moving);
     void Remove(Collider& c);
-    void Update(Collider& c);
+    void Update(Collider& c, bool resized);
     // The module moved the collider in slot `from` to slot `to` (the one it freed).
     void MoveSlot(size_t from, size_t to);
     void Prepare();

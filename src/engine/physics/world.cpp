@@ -22,6 +22,30 @@ bool SamePose(const btTransform& a, const btTransform& b) {
     return std::abs(std::abs(qa.dot(qb)) - 1.0f) < 1e-7f;
 }
 
+}  // namespace
+
+// Sets the collider's world shape from its transform; true when its axes or size changed too.
+// A collider on a root object with no offset, as most cubes are, is placed from the transform's
+// own values, with no matrix and no call; one that only moved keeps its axes and size. Both matter
+// when hundreds of colliders move in one frame.
+bool PhysicsAccess::Place(Collider& c, const Transform& t, bool entering) {
+    const bool root = !t.Parent();
+    const glm::quat rot = root ? t.LocalRotation() : t.Rotation();
+    const glm::vec3 s = root ? t.LocalScale() : t.LossyScale();
+    const glm::vec3 scale(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z));
+    c._world.Centre = root && c.Center == glm::vec3(0.0f) ? t.LocalPosition() : t.TransformPoint(c.Center);
+    if (!entering && rot == c._placedRotation && scale == c._placedScale) return false;
+    c._world.AxisX = rot * glm::vec3(1, 0, 0);
+    c._world.AxisY = rot * glm::vec3(0, 1, 0);
+    c._world.AxisZ = rot * glm::vec3(0, 0, 1);
+    c._measuredScaling = c.Measure(scale, c._world);
+    c._placedRotation = rot;
+    c._placedScale = scale;
+    return true;
+}
+
+namespace {
+
 struct Side {
     int Layer = 0;
     bool Trigger = false;
@@ -149,8 +173,15 @@ void PhysicsModule::Register(Collider& c) {
 }
 
 // Takes a collider out of Bullet (its own object, or its body's compound); it stays registered.
+void PhysicsModule::ForgetStale(Collider& c) {
+    if (!c._staleInBullet) return;
+    std::erase(_impl->StaleColliders, &c);
+    c._staleInBullet = false;
+}
+
 void PhysicsModule::Detach(Collider& c) {
     Impl& w = *_impl;
+    ForgetStale(c);
     w.Index.Remove(c);
     if (c._object && c._object->getBroadphaseHandle()) w.World.removeCollisionObject(c._object.get());
     if (c._body && c._child >= 0) {
@@ -228,6 +259,10 @@ void PhysicsModule::Unregister(Rigidbody& b) {
         std::erase(w.PendingBodies, &b);
         b._pending = false;
     }
+    if (b._staleInBullet) {
+        std::erase(w.StaleBodies, &b);
+        b._staleInBullet = false;
+    }
     Rigidbody* last = w.Bodies.back();
     w.Bodies[b._slot] = last;
     last->_slot = b._slot;
@@ -293,15 +328,10 @@ void PhysicsModule::ResolvePending() {
         if (!c._shape) c._shape = c.MakeShape();
         Rigidbody* body = NearestBody(c);
         c._body = body;
-        const Transform& t = c.GetTransform();
-        const glm::quat rot = t.Rotation();
-        c._world.Centre = t.TransformPoint(c.Center);
-        c._world.AxisX = rot * glm::vec3(1, 0, 0);
-        c._world.AxisY = rot * glm::vec3(0, 1, 0);
-        c._world.AxisZ = rot * glm::vec3(0, 0, 1);
-        c._scaling = c.Measure(glm::abs(t.LossyScale()), c._world);
+        PhysicsAccess::Place(c, c.GetTransform(), true);
+        c._scaling = c._measuredScaling;
         c._shape->setLocalScaling(ToBt(c._scaling));
-        const btTransform pose(ToBt(rot), ToBt(c._world.Centre));
+        const btTransform pose(ToBt(c.GetTransform().Rotation()), ToBt(c._world.Centre));
         if (body && !c.IsTrigger) {
             const btTransform local = body->_body->getWorldTransform().inverse() * pose;
             body->_compound->addChildShape(local, c._shape.get());
@@ -333,16 +363,48 @@ void PhysicsModule::ResolvePending() {
 }
 
 void PhysicsModule::Sync() {
+    SyncQueries();
+    FlushToBullet();
+}
+
+void PhysicsModule::SyncQueries() {
     ResolvePending();
     Impl& w = *_impl;
     if (Transform::ChangeCount == w.SyncedChangeCount) {
         w.Index.Prepare();  // newcomers placed just now
         return;
     }
-    // Bodies first: a collider on a moved body is placed relative to the body's new pose.
     for (Rigidbody* b : w.Bodies) {
-        Transform& t = b->GetTransform();
-        if (!t.HasChanged || !b->_inBullet) continue;
+        if (!b->GetTransform().HasChanged || !b->_inBullet || b->_staleInBullet) continue;
+        b->_staleInBullet = true;
+        w.StaleBodies.push_back(b);
+    }
+    // Several colliders (and a body) may share a transform: its flag is cleared once all have looked.
+    w.Changed.clear();
+    for (size_t i = 0; i < w.Colliders.size(); ++i) {
+        Transform& t = *w.ColliderTransforms[i];
+        if (!t.HasChanged) continue;
+        Collider* c = w.Colliders[i];
+        w.Changed.push_back(&t);
+        w.Index.Update(*c, PhysicsAccess::Place(*c, t, false));
+        if (!c->_staleInBullet) {
+            c->_staleInBullet = true;
+            w.StaleColliders.push_back(c);
+        }
+    }
+    for (Rigidbody* b : w.Bodies) b->GetTransform().HasChanged = false;
+    for (Transform* t : w.Changed) t->HasChanged = false;
+    w.SyncedChangeCount = Transform::ChangeCount;
+    w.Index.Prepare();
+}
+
+void PhysicsModule::FlushToBullet() {
+    Impl& w = *_impl;
+    // Bodies first: a collider on a moved body is placed relative to the body's new pose.
+    for (Rigidbody* b : w.StaleBodies) {
+        b->_staleInBullet = false;
+        if (!b->_inBullet) continue;
+        const Transform& t = b->GetTransform();
         const glm::vec3 p = t.Position();
         const glm::quat r = t.Rotation();
         // A dynamic body whose transform still holds the pose the last step wrote has not been
@@ -358,25 +420,15 @@ void PhysicsModule::Sync() {
         }
         w.World.updateSingleAabb(b->_body.get());
     }
-    w.Changed.clear();
-    for (size_t i = 0; i < w.Colliders.size(); ++i) {
-        Transform& t = *w.ColliderTransforms[i];
-        if (!t.HasChanged) continue;
-        Collider* c = w.Colliders[i];
-        w.Changed.push_back(&t);
-        const glm::quat rot = t.Rotation();
-        c->_world.Centre = t.TransformPoint(c->Center);
-        c->_world.AxisX = rot * glm::vec3(1, 0, 0);
-        c->_world.AxisY = rot * glm::vec3(0, 1, 0);
-        c->_world.AxisZ = rot * glm::vec3(0, 0, 1);
-        const glm::vec3 scaling = c->Measure(glm::abs(t.LossyScale()), c->_world);
-        w.Index.Update(*c);
-        const bool rescaled = scaling != c->_scaling;
+    w.StaleBodies.clear();
+    for (Collider* c : w.StaleColliders) {
+        c->_staleInBullet = false;
+        const bool rescaled = c->_measuredScaling != c->_scaling;
         if (rescaled) {
-            c->_scaling = scaling;
-            c->_shape->setLocalScaling(ToBt(scaling));
+            c->_scaling = c->_measuredScaling;
+            c->_shape->setLocalScaling(ToBt(c->_scaling));
         }
-        const btTransform pose(ToBt(rot), ToBt(c->_world.Centre));
+        const btTransform pose(ToBt(c->GetTransform().Rotation()), ToBt(c->_world.Centre));
         if (c->_object && c->_object->getBroadphaseHandle()) {
             c->_object->setWorldTransform(pose);
             w.World.updateSingleAabb(c->_object.get());
@@ -389,10 +441,7 @@ void PhysicsModule::Sync() {
             }
         }
     }
-    for (Rigidbody* b : w.Bodies) b->GetTransform().HasChanged = false;
-    for (Transform* t : w.Changed) t->HasChanged = false;
-    w.SyncedChangeCount = Transform::ChangeCount;
-    w.Index.Prepare();
+    w.StaleColliders.clear();
 }
 
 namespace {

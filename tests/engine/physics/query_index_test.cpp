@@ -123,6 +123,17 @@ protected:
             for (int i = 0; i < n; ++i) reported.insert(hits[static_cast<size_t>(i)].Collider);
             EXPECT_EQ(static_cast<size_t>(n), reported.size());
             EXPECT_EQ(reported, crossed);
+            // Three slots for more hits than that: the three nearest.
+            std::array<RaycastHit, 3> few;
+            const int k = Physics::RaycastNonAlloc(from, aim, length, few, mask, q);
+            ASSERT_EQ(static_cast<size_t>(k), std::min(crossed.size(), few.size()));
+            std::vector<float> distances;
+            for (int i = 0; i < n; ++i) distances.push_back(hits[static_cast<size_t>(i)].Distance);
+            std::sort(distances.begin(), distances.end());
+            for (int i = 0; i < k; ++i) {
+                EXPECT_TRUE(crossed.count(few[static_cast<size_t>(i)].Collider));
+                EXPECT_LE(few[static_cast<size_t>(i)].Distance, distances[static_cast<size_t>(k - 1)]);
+            }
         }
         for (int s = 0; s < 200; ++s) {
             const glm::vec3 centre = s % 2 ? InRegion() : all[Rng() % all.size()]->GetWorldShape().Centre;
@@ -175,6 +186,18 @@ TEST_F(QueryIndexTest, AnswersEqualAnExhaustiveTestThroughEveryKindOfChange) {
                  Transform& t = colliders[i]->GetTransform();
                  t.SetPosition(t.Position() + glm::vec3(U(-0.3f, 0.3f), U(-0.3f, 0.3f), U(-0.3f, 0.3f)));
              }
+         }},
+        {"tiny moves of many stay inside the boxes the tree holds for them",
+         [&] {
+             for (size_t i = 1; i < colliders.size(); i += 2) {
+                 Transform& t = colliders[i]->GetTransform();
+                 t.SetPosition(t.Position() + glm::vec3(U(-0.02f, 0.02f), U(-0.02f, 0.02f), U(-0.02f, 0.02f)));
+             }
+         }},
+        {"shrunk where they stand",
+         [&] {
+             for (size_t i = 2; i < colliders.size(); i += 6)
+                 colliders[i]->GetTransform().SetLocalScale(glm::vec3(0.3f));
          }},
         {"far moves stretch the tree (rebuild)",
          [&] {

@@ -350,9 +350,18 @@ TEST_F(QueryTest, RaycastNonAllocFillsTheSlotsItHas) {
     }
     EXPECT_EQ(seen.size(), 10u);
 
-    const int some = Physics::RaycastNonAlloc(from, ahead, 100, std::span(hits).first(4), 1u << kCube);
-    EXPECT_EQ(some, 4);
-    for (int i = 0; i < some; ++i) EXPECT_TRUE(seen.count(hits[static_cast<size_t>(i)].Collider));
+    // Fewer slots than hits: the nearest ones, from wherever along the row the ray starts.
+    for (const float start : {55.0f, 63.5f}) {
+        const glm::vec3 at{0, 3.5f, start};
+        const int some = Physics::RaycastNonAlloc(at, ahead, 100, std::span(hits).first(4), 1u << kCube);
+        ASSERT_EQ(some, 4);
+        std::set<std::string> nearest;
+        for (int i = 0; i < some; ++i) nearest.insert(hits[static_cast<size_t>(i)].Collider->GetSceneObject().Name);
+        const int first = start < 60 ? 0 : 2;
+        std::set<std::string> expect;
+        for (int k = first; k < first + 4; ++k) expect.insert("Row" + std::to_string(k));
+        EXPECT_EQ(nearest, expect) << "from z = " << start;
+    }
 
     EXPECT_EQ(Physics::RaycastNonAlloc(from, ahead, 100, std::span<RaycastHit>{}, 1u << kCube), 0);
     // The length limit holds for every hit: the first three cubes only.

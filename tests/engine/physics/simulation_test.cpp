@@ -77,8 +77,12 @@ TEST_F(SimulationTest, MovedObjectEnteringATriggerIsReportedOnce) {
     EXPECT_EQ(walkerLog.Triggers[0].Other.Get(), &zone);
     EXPECT_TRUE(zoneLog.Collisions.empty());
 
-    // Walking back in is a new start of contact.
+    // Walking back in is a new start of contact, also when a query looks at the move before the
+    // step does: the query brings it into the queries, and the step still into the simulation.
     walker.GetTransform().SetPosition({0, 0, 5});
+    const auto seen = Physics::Raycast({0, 3, 5}, {0, -1, 0}, 10);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->Collider, &walker);
     Frames(2);
     EXPECT_EQ(zoneLog.Triggers.size(), 2u);
 }
