@@ -336,6 +336,7 @@ void TextLayout::Build(std::string_view text, const TextStyle& style, glm::vec2 
                         LaidQuad q;
                         q.Min = glm::vec2(pen + static_cast<float>(o.X), top + static_cast<float>(o.Y)) * unit;
                         q.Max = q.Min + glm::vec2(static_cast<float>(o.W), static_cast<float>(o.H)) * unit;
+                        face->Uv(o, q.UvMin.x, q.UvMin.y, q.UvMax.x, q.UvMax.y);
                         q.Color = glm::vec4(1, 1, 1, it.Color.a);  // the label sets the outline colour
                         q.Texture = &face->Atlas();
                         q.Sprite = false;

@@ -94,11 +94,11 @@ struct TextStyle {
 };
 
 struct LaidQuad {
-    glm::vec2 Min, Max;  // layout units, relative to the box's top-left, y down
-    glm::vec2 UvMin, UvMax;
-    glm::vec4 Color;
-    const Image* Texture;
-    bool Sprite;  // sprites are not outlined nor tinted by the label colour
+    glm::vec2 Min{0}, Max{0};  // layout units, relative to the box's top-left, y down
+    glm::vec2 UvMin{0}, UvMax{0};
+    glm::vec4 Color{1};
+    const Image* Texture = nullptr;
+    bool Sprite = false;  // sprites are not outlined nor tinted by the label colour
 };
 
 // The laid-out form of one label; rebuild only when text, style or box change (Text does so).

@@ -140,10 +140,26 @@ TEST(TextLayout, WrapsAlignsAndPlacesInlineSprites) {
     const float mid = (l.Fill.front().Min.x + l.Fill.back().Max.x) * 0.5f;
     EXPECT_NEAR(mid, 250, 6);
 
-    // Outlines come from the same atlas.
+    // Outlines come from the same atlas, each quad (fill and outline alike) showing exactly its own
+    // glyph's pixels: a rectangle of the atlas as large as the quad, with ink in it.
     style.Outline = 3;
     l.Build("Go", style, {500, 100});
     ASSERT_EQ(l.Outline.size(), l.Fill.size());
     EXPECT_EQ(l.Outline[0].Texture, l.Fill[0].Texture);
     EXPECT_LT(l.Outline[0].Min.x, l.Fill[0].Min.x);
+    const Image& atlas = *l.Atlas;
+    for (const auto* quads : {&l.Fill, &l.Outline})
+        for (const LaidQuad& q : *quads) {
+            SCOPED_TRACE(quads == &l.Fill ? "fill" : "outline");
+            const glm::vec2 size(static_cast<float>(atlas.Width), static_cast<float>(atlas.Height));
+            const glm::vec2 lo = q.UvMin * size, hi = q.UvMax * size;
+            EXPECT_NEAR(hi.x - lo.x, q.Max.x - q.Min.x, 1e-3f);  // one raster pixel a layout unit here
+            EXPECT_NEAR(hi.y - lo.y, q.Max.y - q.Min.y, 1e-3f);
+            ASSERT_TRUE(lo.x >= 0 && lo.y >= 0 && hi.x <= size.x && hi.y <= size.y);
+            int ink = 0;
+            for (int y = static_cast<int>(lo.y); y < static_cast<int>(hi.y); ++y)
+                for (int x = static_cast<int>(lo.x); x < static_cast<int>(hi.x); ++x) ink += atlas.Get(x, y).a > 0;
+            EXPECT_GT(ink, 0);
+        }
+    EXPECT_NE(l.Outline[0].UvMin, l.Fill[0].UvMin) << "the outline is a glyph of its own";
 }
