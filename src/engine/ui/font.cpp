@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
@@ -31,6 +32,27 @@ bool EnsureTtf() {
 
 constexpr int kAtlasStart = 512;
 constexpr int kPad = 1;  // transparent gap between glyphs, so linear filtering never bleeds
+
+// Faces by font file and size. Looked up by a view of the name, so that finding a face (every
+// label that lays itself out does) copies no string.
+struct FaceKey {
+    std::string File;
+    int Px;
+};
+struct FaceKeyView {
+    std::string_view File;
+    int Px;
+};
+struct FaceOrder {
+    using is_transparent = void;
+    static FaceKeyView View(const FaceKey& k) { return {k.File, k.Px}; }
+    static FaceKeyView View(const FaceKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        const FaceKeyView x = View(a), y = View(b);
+        return x.File != y.File ? x.File < y.File : x.Px < y.Px;
+    }
+};
 
 }  // namespace
 
@@ -74,14 +96,14 @@ std::string Font::Resolve(const std::string& file) {
 }
 
 FontFace* FontFace::Get(const Font& font, int pixelSize) {
-    static std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> faces;
+    static std::map<FaceKey, std::unique_ptr<FontFace>, FaceOrder> faces;
     pixelSize = std::clamp(pixelSize, 4, 512);
-    auto key = std::make_pair(font.File, pixelSize);
-    auto it = faces.find(key);
+    auto it = faces.find(FaceKeyView{font.File, pixelSize});
     if (it != faces.end()) return it->second.get();
     std::unique_ptr<FontFace> face(new FontFace());
     if (!EnsureTtf() || !face->Open(Font::Resolve(font.File), pixelSize)) face.reset();
-    return faces.emplace(key, std::move(face)).first->second.get();  // a failure is remembered too
+    // A failure is remembered too.
+    return faces.emplace(FaceKey{font.File, pixelSize}, std::move(face)).first->second.get();
 }
 
 bool FontFace::Open(const std::string& path, int px) {

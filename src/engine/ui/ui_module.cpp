@@ -161,7 +161,9 @@ void UiModule::Run(Pass pass) {
     _canvases.clear();
     for (Canvas* c : Events().Canvases)
         if (c->IsActiveAndEnabled() && !HasCanvasAncestor(c->GetSceneObject())) _canvases.push_back(c);
-    std::stable_sort(_canvases.begin(), _canvases.end(), [](Canvas* a, Canvas* b) {
+    // Enabling orders are unique, so this order is total and std::sort gives what a stable sort by
+    // SortOrder would, without the buffer std::stable_sort takes from the heap on every call.
+    std::sort(_canvases.begin(), _canvases.end(), [](Canvas* a, Canvas* b) {
         return a->SortOrder != b->SortOrder ? a->SortOrder < b->SortOrder : a->_enableOrder < b->_enableOrder;
     });
     // Hit tests answer from the layout pass at the start of the frame, all frame long.

@@ -1,0 +1,76 @@
+// A frame of play allocates nothing on the heap: once a screen has been shown, laying it out,
+// routing the finger to its controls and drawing it reuse what earlier frames made.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "ui_fixture.h"
+
+// Counts every allocation of this test program (the benchmarks' counting operator new).
+#include "../../../bench/alloc_counter.h"
+
+using namespace engine;
+
+TEST_F(UiTest, AShownScreenCostsNoHeapAllocationAFrame) {
+    Image coin;
+    coin.Resize(16, 16);
+    SpriteSet icons;
+    icons.Sprites.resize(1);
+    icons.Sprites[0].Texture = &coin;
+
+    // Two canvases, so their order is sorted each frame; panels, rich outlined labels, a counter
+    // that changes every frame, a button and a slider.
+    SceneObject& hud = MakeCanvas();
+    SceneObject& popup = MakeCanvas();
+    popup.GetComponent<Canvas>()->SortOrder = 5;
+    auto label = [&](const char* name, SceneObject& parent, glm::vec2 at, const char* text) -> Text& {
+        auto& t = Box(name, parent, at, {600, 120}).AddComponent<Text>();
+        t.Content = text;
+        t.Sprites = &icons;
+        t.OutlineWidth = 5;
+        t.ShadowColor = {0, 0, 0, 0.4f};
+        return t;
+    };
+    Text& counter = label("Coins", hud, {40, 40}, "<sprite=0>0");
+    label("Title", popup, {240, 300}, "<color=#ffd84a>LEVEL</color> 12");
+    SceneObject& panel = Box("Panel", popup, {140, 500}, {800, 900});
+    auto& panelImage = panel.AddComponent<UiImage>();
+    panelImage.CornerRadius = 40;
+    panelImage.OutlineWidth = 8;
+    int clicks = 0;
+    Button& play = MakeButton("Play", panel, {100, 600}, {600, 200}, &clicks);
+    play.GetSceneObject().GetComponent<UiImage>()->CornerRadius = 30;
+    label("PlayLabel", play.GetSceneObject(), {0, 40}, "PLAY <sprite=0>");
+    SceneObject& row = Box("Volume", panel, {100, 300}, {600, 80});
+    row.AddComponent<UiImage>();
+    auto& slider = row.AddComponent<Slider>();
+
+    // Every text the counter will show, made before counting, as the game keeps its own buffers.
+    std::array<std::string, 20> counts;
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = "<sprite=0>" + std::to_string(i * 7);
+    const glm::vec2 onPlay{700, 1200}, onSlider{400, 840};
+    auto frames = [&] {
+        Pointer("hover", {100, 100});
+        Pointer("down", onPlay);  // the button sinks while pressed
+        for (int i = 0; i < 10; ++i) Pointer("move", onPlay);
+        Pointer("up", onPlay);
+        Pointer("down", onSlider);
+        for (int i = 0; i < 10; ++i) Pointer("move", onSlider + glm::vec2(20.0f * static_cast<float>(i), 0));
+        Pointer("up", onSlider);
+        for (const std::string& c : counts) {
+            counter.SetText(c);
+            Frame();
+        }
+    };
+    frames();  // the first showing lays out, rasterises the glyphs and grows the lists
+    const int clicksBefore = clicks;
+    const float valueBefore = slider.Value();
+    const auto before = bench::AllocationCount();
+    frames();
+    EXPECT_EQ(bench::AllocationCount() - before, 0u);
+    // The counted frames did press, drag and redraw.
+    EXPECT_EQ(clicks, clicksBefore + 1);
+    EXPECT_GT(slider.Value(), valueBefore - 1.0f);
+    EXPECT_FALSE(ScreenDrawList().Quads.empty());
+}
