@@ -132,8 +132,10 @@ int InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::Scripted
         engine::RenderOptions ro;
         ro.Width = o.Width;
         ro.Height = o.Height;
+        ro.FitDisplay = !o.WindowGiven;
         ro.Gles = o.Gles;
         ro.Vsync = o.Vsync;
+        ro.MaxFps = o.Fps;
         std::string error;
         m.Render = engine::RenderModule::Create(ro, error);
         if (!m.Render) return Fail(1, "cannot open the game window: {} (try --headless)", error);

@@ -88,6 +88,18 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
     cli.add_flag("--gles", o.Gles, "Draw with GLES 3.0 instead of desktop GL 3.3");
     bool noVsync = false;
     cli.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
+    const CLI::Validator frameRate(
+        [](std::string& v) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || errno == ERANGE || n < 0 || n > 1000)
+                return fmt::format("\"{}\" is not a frame rate from 0 (uncapped) to 1000", v);
+            return {};
+        },
+        "N");
+    cli.add_option("--fps", o.Fps, "Frames a second at most when vsync does not pace them (default 60; 0: uncapped)")
+        ->check(frameRate);
 
     auto oneLine = [](std::string message) {
         std::replace(message.begin(), message.end(), '\n', ' ');
@@ -105,6 +117,7 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
     if (*dtOpt) o.Dt = dt;
     if (*seedOpt) o.Seed = seed;
     o.Vsync = !noVsync;
+    o.WindowGiven = static_cast<bool>(*windowOpt);
     if (*windowOpt && !ParseWindow(window, o.Width, o.Height))
         return oneLine(fmt::format("--window: \"{}\" is not WxH with sides from 1 to 16384, e.g. 540x960", window));
     if (o.Headless && !o.Screenshot.empty()) return oneLine("--screenshot needs a window; drop --headless");

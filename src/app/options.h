@@ -20,8 +20,10 @@ struct LaunchOptions {
     bool CheckAssets = false;
     bool Autoplay = false;
     int Width = 540, Height = 960;
+    bool WindowGiven = false;  // --window: that size; otherwise the window fits the display
     bool Gles = false;
     bool Vsync = true;
+    int Fps = 60;  // frames a second at most without vsync; 0: uncapped
 };
 
 // Headless runs without --frames stop after this many frames, so a forgotten --frames never hangs CI.

@@ -1,6 +1,7 @@
 // The spinshot command line as a player, a tool or CI meets it: exit codes, one-line errors, the
 // asset check, and the end-of-run dump.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/render_module.h"
@@ -20,6 +22,7 @@ namespace {
 struct Result {
     int Code = -1;
     std::string Out, Err;
+    long PeakMemoryKb = 0;  // the most memory the run held at once
 };
 
 std::string Slurp(const fs::path& p) {
@@ -37,7 +40,8 @@ protected:
     void TearDown() override { fs::remove_all(_tmp); }
 
     // Runs the game with `args`; its data folder is inside the test's folder unless args name one.
-    Result Run(std::vector<std::string> args, bool ownDataDir = true, const char* videoDriver = "offscreen") {
+    Result Run(std::vector<std::string> args, bool ownDataDir = true, const char* videoDriver = "offscreen",
+               const std::vector<std::pair<const char*, const char*>>& environment = {}) {
         if (ownDataDir) {
             args.push_back("--data-dir");
             args.push_back((_tmp / "data").string());
@@ -50,6 +54,7 @@ protected:
             setenv("SDL_VIDEODRIVER", videoDriver, 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("XDG_DATA_HOME", (_tmp / "xdg").c_str(), 1);
+            for (const auto& [name, value] : environment) setenv(name, value, 1);
             std::vector<char*> argv{const_cast<char*>(SPINSHOT_BINARY)};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -57,9 +62,11 @@ protected:
             _exit(127);
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
         Result r;
         r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.PeakMemoryKb = usage.ru_maxrss;
         r.Out = Slurp(out);
         r.Err = Slurp(err);
         return r;
@@ -90,6 +97,9 @@ TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
         {{"--window", "0x960"}, "--window"},
         {{"--window", "540x960x2"}, "--window"},
         {{"--window", "99999x5"}, "--window"},
+        {{"--fps", "-1"}, "--fps"},
+        {{"--fps", "1001"}, "--fps"},
+        {{"--fps", "sixty"}, "--fps"},
         {{"--headless", "--screenshot", "shot.png"}, "--screenshot"},
         {{"--assets", "/nonexistent/assets"}, "/nonexistent/assets"},
         {{"--script", "/nonexistent/input.script"}, "/nonexistent/input.script"},
@@ -118,7 +128,7 @@ TEST_F(Cli, VersionAndHelpExitZero) {
     EXPECT_EQ(help.Code, 0);
     for (const char* option :
          {"--headless", "--frames", "--dt", "--seed", "--data-dir", "--assets", "--dev", "--script", "--dump",
-          "--screenshot", "--check-assets", "--autoplay", "--window", "--gles", "--no-vsync"})
+          "--screenshot", "--check-assets", "--autoplay", "--window", "--gles", "--no-vsync", "--fps"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 }
 
@@ -203,6 +213,32 @@ TEST_F(Cli, WindowedRunWritesTheLastFrameAsPng) {
         ASSERT_EQ(r.Code, 0) << r.Err;
         EXPECT_EQ(Slurp(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
     }
+}
+
+TEST_F(Cli, WindowedRunHoldsBoundedMemoryHoweverSlowlyTheDriverDraws) {
+    // One rasteriser thread draws far slower than the game makes frames. Unless the renderer waits
+    // for the frame before last, the driver queues every frame's buffers (over 2 MB each), and this
+    // run ends above 600 MB; bounded, it stays near 150 MB whatever its length.
+    for (const char* gl : {"--no-vsync", "--gles"}) {
+        SCOPED_TRACE(gl);
+        const Result r = Run({"--autoplay", "--frames", "200", "--dt", "0.0166667", "--window", "270x480", gl,
+                              "--no-vsync", "--fps", "0"},
+                             true, "offscreen", {{"LP_NUM_THREADS", "1"}});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_LT(r.PeakMemoryKb, 256 * 1024);
+    }
+}
+
+TEST_F(Cli, WindowWithoutASizeFitsTheDisplayInPortrait) {
+    // The offscreen driver's display is 1024x768: the window must not be taller than that.
+    const fs::path dump = _tmp / "out.json";
+    const Result r = Run({"--frames", "2", "--dt", "0.02", "--dump", dump.string()});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const auto screen = nlohmann::json::parse(Slurp(dump))["run"]["screen"];
+    const int w = screen[0], h = screen[1];
+    EXPECT_LE(h, 768);
+    EXPECT_GT(h, 600) << "as large as fits";
+    EXPECT_NEAR(static_cast<double>(w) / h, 540.0 / 960.0, 0.005);
 }
 
 TEST_F(Cli, WindowThatCannotOpenSaysSoInOneLine) {

@@ -108,6 +108,8 @@ GlDevice::~GlDevice() {
     if (_screenVbo) glDeleteBuffers(1, &_screenVbo);
     if (_screenVao) glDeleteVertexArrays(1, &_screenVao);
     if (_white) glDeleteTextures(1, &_white);
+    for (void*& f : _frameFences)
+        if (f) glDeleteSync(static_cast<GLsync>(f));
 }
 
 unsigned GlDevice::Compile(const char* name, unsigned stage, const std::string& source) {
@@ -579,6 +581,28 @@ void GlDevice::DiscardDepth() {
     const GLenum attachments[2] = {GL_DEPTH, GL_STENCIL};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
+}
+
+void GlDevice::WaitForFrameBeforeLast() {
+    // The slot this frame's fence will take holds the fence of the frame two before it.
+    void*& slot = _frameFences[_presented % 2];
+    if (!slot) return;
+    // A driver that never signals (a lost context) must not hang the game: after a second, go on.
+    constexpr GLuint64 kSecond = 1'000'000'000;
+    const GLenum r = glClientWaitSync(static_cast<GLsync>(slot), GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
+    if ((r == GL_TIMEOUT_EXPIRED || r == GL_WAIT_FAILED) && !_fenceTimeoutLogged) {
+        _fenceTimeoutLogged = true;
+        Log::Warning("GL: the frame before last was not finished after a second ({}); not waiting for it",
+                     r == GL_WAIT_FAILED ? "the wait failed" : "timed out");
+    }
+    glDeleteSync(static_cast<GLsync>(slot));
+    slot = nullptr;
+}
+
+void GlDevice::FramePresented() {
+    void*& slot = _frameFences[_presented++ % 2];
+    if (slot) glDeleteSync(static_cast<GLsync>(slot));  // a frame drawn without waiting first
+    slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 bool GlDevice::CheckErrors(const char* where) {

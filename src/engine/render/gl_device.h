@@ -32,6 +32,12 @@ public:
     void DrawScreen(const DrawList& list);
     // The depth buffer's contents are not needed after the frame (GLES only).
     void DiscardDepth();
+    // Bound the frames in flight: each presented frame gets a fence, and before the commands of a
+    // frame are issued, the fence of the frame two before it is waited for. So the CPU runs at most
+    // two frames ahead of the GPU, and the driver never holds more than two frames' worth of
+    // buffers, however slowly it draws (without it a software driver queues frames by the hundred).
+    void WaitForFrameBeforeLast();
+    void FramePresented();
     // Logs every pending GL error with `where`; true when there was none.
     bool CheckErrors(const char* where);
     void EndFrame();
@@ -101,6 +107,10 @@ private:
     std::vector<ScreenBatch> _screenBatches;
     DrawStats _stats;
     int _errorsLogged = 0;
+    // The fences (GLsync) of the last two presented frames, frame n's at n % 2.
+    void* _frameFences[2] = {nullptr, nullptr};
+    uint64_t _presented = 0;
+    bool _fenceTimeoutLogged = false;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/core/time.h"
 #include "engine/render/draw2d.h"
 #include "engine/render/gl_device.h"
+#include "engine/render/window_fit.h"
 
 namespace engine {
 
@@ -27,6 +28,9 @@ void KeepFreedMemoryForTheNextFrame() {
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
+
+// Before a window exists its frame cannot be measured: room for a desktop's title bar.
+constexpr WindowFrame kTitleBarAllowance{40, 0, 0, 0};
 
 }  // namespace
 
@@ -60,13 +64,18 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    m->_window = SDL_CreateWindow("Spinshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  std::max(options.Width, 1), std::max(options.Height, 1), flags);
+    glm::ivec2 size(std::max(options.Width, 1), std::max(options.Height, 1));
+    SDL_Rect usable{};
+    if (options.FitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        size = LargestWindowFitting({usable.w, usable.h}, kTitleBarAllowance, size, size);
+    m->_window = SDL_CreateWindow("Spinshot", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                  size.x, size.y, flags);
     if (!m->_window) {
         error = std::string("window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    if (options.FitDisplay) m->FitToDisplay();
     m->_context = SDL_GL_CreateContext(m->_window);
     if (!m->_context) {
         error = std::string(options.Gles ? "GLES 3.0" : "GL 3.3 core") + " context: " + SDL_GetError();
@@ -85,14 +94,17 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
                             desktop ? "GL" : "GLES", version / 10, version % 10);
         return nullptr;
     }
-    if (SDL_GL_SetSwapInterval(options.Vsync ? 1 : 0) != 0 && options.Vsync)
-        Log::Info("vsync is not available: {}", SDL_GetError());
+    const bool vsync = SDL_GL_SetSwapInterval(options.Vsync ? 1 : 0) == 0 && options.Vsync;
+    if (options.Vsync && !vsync) Log::Info("vsync is not available: {}", SDL_GetError());
+    SDL_DisplayMode mode{};
+    const int refresh = SDL_GetWindowDisplayMode(m->_window, &mode) == 0 ? mode.refresh_rate : 0;
+    m->_pacer.emplace(options.MaxFps, vsync, refresh);
+    if (m->_pacer->Capping()) Log::Info("frames capped at {} a second (no vsync)", options.MaxFps);
 
     m->_device = std::make_unique<GlDevice>();
     if (!m->_device->Init(options.Gles, error)) return nullptr;
 
-    const glm::ivec2 size = m->DrawableSize();
-    Camera::ScreenSize = glm::vec2(size);
+    Camera::ScreenSize = glm::vec2(m->DrawableSize());
     m->_plan.Instances.reserve(4096);
     m->_order.reserve(8);
     return m;
@@ -116,6 +128,24 @@ glm::ivec2 RenderModule::DrawableSize() const {
     int w = 0, h = 0;
     if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
     return {std::max(w, 1), std::max(h, 1)};
+}
+
+void RenderModule::FitToDisplay() {
+    // Now that the window exists its frame can be measured (where the system says: offscreen and
+    // some window systems cannot), and the size chosen without the allowance guessed for it.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_Rect usable{};
+    const int display = std::max(SDL_GetWindowDisplayIndex(_window), 0);
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+    WindowFrame frame = kTitleBarAllowance;
+    if (SDL_GetWindowBordersSize(_window, &top, &left, &bottom, &right) == 0) frame = {top, left, bottom, right};
+    const glm::ivec2 aspect(std::max(_options.Width, 1), std::max(_options.Height, 1));
+    const glm::ivec2 size = LargestWindowFitting({usable.w, usable.h}, frame, aspect, aspect);
+    SDL_SetWindowSize(_window, size.x, size.y);
+    SDL_SetWindowPosition(_window, usable.x + frame.Left + (usable.w - frame.Left - frame.Right - size.x) / 2,
+                          usable.y + frame.Top + (usable.h - frame.Top - frame.Bottom - size.y) / 2);
+    Log::Info("window: {}x{}, the largest portrait size the display's usable {}x{} holds", size.x, size.y, usable.w,
+              usable.h);
 }
 
 void RenderModule::WatchFocus() {
@@ -163,11 +193,14 @@ void RenderModule::RenderScene() {
 void RenderModule::Draw() {
     if (!_device) return;
     WatchFocus();
+    _device->WaitForFrameBeforeLast();
     RenderScene();
     _lastStats = _device->Stats();
     _device->EndFrame();
     _device->DiscardDepth();
     SDL_GL_SwapWindow(_window);
+    _device->FramePresented();
+    _pacer->PresentedNow();
 }
 
 bool RenderModule::ReadFrame(std::vector<uint8_t>& rgba, glm::ivec2& size) {

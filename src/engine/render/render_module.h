@@ -11,10 +11,12 @@
 // Headless runs never create it; every component in components.h and particles.h works without it.
 #include <glm/vec2.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "engine/render/frame_pacer.h"
 #include "engine/render/frame_plan.h"
 
 struct SDL_Window;
@@ -23,8 +25,14 @@ namespace engine {
 
 struct RenderOptions {
     int Width = 540, Height = 960;
+    // Open at the largest size of Width:Height's shape that fits the display's usable area
+    // (Width x Height itself where the display cannot say).
+    bool FitDisplay = false;
     bool Gles = false;
     bool Vsync = true;
+    // Frames a second at most while vsync does not pace them (off, refused, or granted but not
+    // waiting, as on an offscreen display); 0: no cap.
+    int MaxFps = 0;
     bool Hidden = false;
 };
 
@@ -56,8 +64,10 @@ private:
     RenderModule() = default;
     void RenderScene();
     void WatchFocus();
+    void FitToDisplay();
 
     RenderOptions _options;
+    std::optional<FramePacer> _pacer;
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     std::unique_ptr<GlDevice> _device;
