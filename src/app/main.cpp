@@ -226,6 +226,8 @@ int Run(const app::LaunchOptions& o) {
     if (code == 0) code = InstallModules(o, std::move(script), modules);
     if (code == 0) code = RunFrames(o);
     if (code == 0) code = WriteResults(o, modules);
+    // The run is over: nothing may sound now, and the sound device is closed with the process.
+    if (modules.Audio) modules.Audio->LeaveForExit();
     ShutDown();
     return code;
 }

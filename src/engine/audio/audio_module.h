@@ -33,6 +33,8 @@ public:
     virtual void SetMusicVolume(float /*volume*/) {}
     // The music channel is sounding (the null back end: never).
     virtual bool MusicPlaying() const { return false; }
+    // Silences everything and leaves the device for the end of the process to close.
+    virtual void LeaveForExit() {}
 };
 
 class AudioModule final : public RuntimeModule {
@@ -53,6 +55,11 @@ public:
     // Shots handed to the back end since creation (what a test or a dump can check headless).
     uint64_t ShotCount() const { return _shots; }
     int PlayingCount() const { return _backend->Playing(); }
+    // For a process about to end: silences every shot and leaves the sound device open for the
+    // system to close, instead of waiting, as closing it does, for the audio thread to finish its
+    // buffer (tens of milliseconds at every exit). Nothing plays after it; the module is then
+    // destroyed as usual.
+    void LeaveForExit() { _backend->LeaveForExit(); }
 
     // Music: one clip at a time, looping on its own channel at MusicVolume() times the global volume.
     // While the global volume is 0 the music plays on silently, so it is where it should be when the

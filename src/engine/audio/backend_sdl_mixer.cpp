@@ -27,11 +27,20 @@ class SdlMixerBackend final : public AudioBackend {
 public:
     ~SdlMixerBackend() override {
         if (!_open) return;  // a device that never opened has nothing to close
+        // Halted channels hold no chunk, so the audio thread, still running when the device is
+        // left open for the exit, reads none of the memory freed here.
         Mix_HaltChannel(-1);
         for (auto& [clip, c] : _chunks) Mix_FreeChunk(c.Chunk);
         _chunks.clear();
+        if (_leftForExit) return;
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void LeaveForExit() override {
+        if (!_open) return;
+        Mix_HaltChannel(-1);
+        _leftForExit = true;
     }
 
     bool Open() {
@@ -57,6 +66,7 @@ public:
     const char* Name() const override { return "sdl_mixer"; }
 
     void Play(const AudioClip& clip, float volume) override {
+        if (_leftForExit) return;
         Mix_Chunk* chunk = ChunkFor(clip);
         if (!chunk) return;
         int ch = Mix_PlayChannel(-1, chunk, 0);
@@ -148,6 +158,7 @@ private:
 
     std::unordered_map<const AudioClip*, Converted> _chunks;
     bool _open = false;
+    bool _leftForExit = false;
     int _freq = 0;
     Uint16 _format = 0;
     int _channels = 0;

@@ -192,24 +192,41 @@ void GlDevice::Locate(Program& p) {
     glUseProgram(p.Id);
     if (p.BaseMap >= 0) glUniform1i(p.BaseMap, 0);
     if (p.Texture >= 0) glUniform1i(p.Texture, 0);
+    // Programs are built between draws too (built on first use, or one a frame): the cached
+    // current program must say what GL now has.
     glUseProgram(0);
+    _currentProgram = 0;
+}
+
+GlDevice::Program& GlDevice::ProgramFor(ShaderKind kind) {
+    Program& p = _programs[static_cast<int>(kind)];
+    if (p.Id || p.Failed) return p;
+    const bool particle = kind == ShaderKind::Particle;
+    const char* vs = particle ? shaders::ParticleVertex : shaders::MeshVertex;
+    const char* fs = particle ? shaders::ParticleFragment : shaders::MeshFragment;
+    if (BuildProgram(p, NameOf(kind), DefineOf(kind), vs, fs)) return p;
+    // Draw what uses it in magenta rather than not at all, so the fault shows on screen too.
+    if (!BuildProgram(p, "error", "SHADER_ERROR", vs, shaders::ErrorFragment)) {
+        Log::Error("shader \"{}\" and its fallback do not build: what uses it is not drawn", NameOf(kind));
+        p.Failed = true;
+    }
+    return p;
+}
+
+void GlDevice::BuildNextProgram() {
+    if (_presented == 0) return;  // the first frame builds only what it draws
+    for (int i = 0; i < static_cast<int>(ShaderKind::Count); ++i)
+        if (!_programs[i].Id && !_programs[i].Failed) {
+            ProgramFor(static_cast<ShaderKind>(i));
+            return;
+        }
 }
 
 bool GlDevice::Init(bool gles, std::string& error) {
     _gles = gles;
-    for (int i = 0; i < static_cast<int>(ShaderKind::Count); ++i) {
-        const auto kind = static_cast<ShaderKind>(i);
-        const bool particle = kind == ShaderKind::Particle;
-        const char* vs = particle ? shaders::ParticleVertex : shaders::MeshVertex;
-        const char* fs = particle ? shaders::ParticleFragment : shaders::MeshFragment;
-        if (!BuildProgram(_programs[i], NameOf(kind), DefineOf(kind), vs, fs)) {
-            // Draw what uses it in magenta rather than not at all, so the fault shows on screen too.
-            if (!BuildProgram(_programs[i], "error", "SHADER_ERROR", vs, shaders::ErrorFragment)) {
-                error = std::string("shader \"") + NameOf(kind) + "\" and its fallback do not build (see the log)";
-                return false;
-            }
-        }
-    }
+    // Only the screen's program is built here, as the first frame needs it: the scene's programs
+    // are built when first drawn, or one a frame after the first (BuildNextProgram), so that a
+    // window shows its first frame sooner and a level still finds them all built.
     if (!BuildProgram(_screen, "screen", "SHADER_SCREEN", shaders::ScreenVertex, shaders::ScreenFragment)) {
         error = "shader \"screen\" does not build (see the log)";
         return false;
@@ -457,7 +474,8 @@ void GlDevice::DrawPlan(const FramePlan& plan, const Camera& camera, const Light
     for (const DrawBatch& b : plan.Batches) {
         GpuMesh* g = MeshFor(*b.MeshData);
         if (!g->IndexCount || !b.InstanceCount) continue;
-        Program& p = _programs[static_cast<int>(b.Shader)];
+        Program& p = ProgramFor(b.Shader);
+        if (p.Failed) continue;
         UseProgram(p);
         SetPassUniforms(p, camera, light);
         if (state != b.Shader) {
@@ -486,13 +504,13 @@ void GlDevice::DrawPlan(const FramePlan& plan, const Camera& camera, const Light
         _stats.Triangles += static_cast<uint64_t>(g->IndexCount / 3) * b.InstanceCount;
     }
 
-    if (!plan.ParticleBatches.empty()) {
+    if (!plan.ParticleBatches.empty() && !ProgramFor(ShaderKind::Particle).Failed) {
         const size_t bytes = plan.ParticleVertices.size() * sizeof(ParticleVertex);
         glBindBuffer(GL_ARRAY_BUFFER, _particleVbo);
         if (bytes > _particleCapacity) _particleCapacity = std::max(bytes, _particleCapacity * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_particleCapacity), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), plan.ParticleVertices.data());
-        Program& p = _programs[static_cast<int>(ShaderKind::Particle)];
+        Program& p = ProgramFor(ShaderKind::Particle);
         UseProgram(p);
         SetPassUniforms(p, camera, light);
         SetState(ShaderKind::Particle);

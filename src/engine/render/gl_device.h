@@ -22,9 +22,13 @@ public:
     GlDevice(const GlDevice&) = delete;
     GlDevice& operator=(const GlDevice&) = delete;
 
-    // Compiles the shaders and makes the shared buffers; false with a reason when the context
-    // cannot run them.
+    // Compiles the screen's shaders and makes the shared buffers; false with a reason when the
+    // context cannot run them.
     bool Init(bool gles, std::string& error);
+    // Builds one scene program not built yet, if any, once a frame has been presented: called at the
+    // start of every frame, so that all are built a few frames after the first without slowing any
+    // one frame by more than one build.
+    void BuildNextProgram();
 
     void BeginFrame(glm::ivec2 drawable, float time);
     void Clear(const glm::vec4* color, bool depth);
@@ -54,6 +58,7 @@ private:
         int AmbientSky = -1, AmbientGround = -1, RimColor = -1, RimPower = -1, Smoothness = -1;
         int HorizonColor = -1, FogColor = -1, FogRange = -1, BaseColor = -1, Round = -1, Texture = -1;
         uint64_t PassStamp = 0;  // the camera pass whose uniforms it holds
+        bool Failed = false;     // neither it nor its fallback builds: what uses it is not drawn
     };
     struct GpuMesh {
         unsigned Vao = 0, Vbo = 0, Ibo = 0;
@@ -77,6 +82,7 @@ private:
 
     bool BuildProgram(Program& p, const char* name, const char* define, const char* vs, const char* fs);
     unsigned Compile(const char* name, unsigned stage, const std::string& source);
+    Program& ProgramFor(ShaderKind kind);  // built on first use
     void Locate(Program& p);
     GpuMesh* MeshFor(const Mesh& mesh);
     unsigned TextureFor(const Image* image);

@@ -75,7 +75,7 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    if (options.FitDisplay) m->FitToDisplay();
+    if (options.FitDisplay && !options.Hidden) m->FitToDisplay();
     m->_context = SDL_GL_CreateContext(m->_window);
     if (!m->_context) {
         error = std::string(options.Gles ? "GLES 3.0" : "GL 3.3 core") + " context: " + SDL_GetError();
@@ -128,6 +128,12 @@ glm::ivec2 RenderModule::DrawableSize() const {
     int w = 0, h = 0;
     if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
     return {std::max(w, 1), std::max(h, 1)};
+}
+
+void RenderModule::Show() {
+    SDL_ShowWindow(_window);
+    // The window's frame is known once it is shown.
+    if (_options.FitDisplay) FitToDisplay();
 }
 
 void RenderModule::FitToDisplay() {
@@ -193,12 +199,18 @@ void RenderModule::RenderScene() {
 void RenderModule::Draw() {
     if (!_device) return;
     WatchFocus();
+    _device->BuildNextProgram();
     _device->WaitForFrameBeforeLast();
     RenderScene();
     _lastStats = _device->Stats();
     _device->EndFrame();
     _device->DiscardDepth();
     SDL_GL_SwapWindow(_window);
+    if (!_shownOnce) {
+        _shownOnce = true;
+        const glm::ivec2 size = DrawableSize();
+        Log::Info("first frame shown ({}x{})", size.x, size.y);
+    }
     _device->FramePresented();
     _pacer->PresentedNow();
 }

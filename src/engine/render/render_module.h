@@ -49,6 +49,8 @@ public:
     ~RenderModule() override;
 
     void Draw() override;
+    // Shows a window made Hidden (sized to the display then, if FitDisplay asks).
+    void Show();
 
     // Writes the last frame as a PNG (the scene is drawn again without presenting, so what is
     // written is exactly what the last Draw showed, whatever the swap did to the back buffer).
@@ -74,6 +76,7 @@ private:
     FramePlan _plan;
     std::vector<Camera*> _order;
     DrawStats _lastStats;
+    bool _shownOnce = false;
     bool _hadFocus = false;
     bool _pausedByUs = false;
 };

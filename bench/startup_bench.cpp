@@ -1,0 +1,113 @@
+// Start-up of the game beside the least a program can do to show a frame (bare_window: an SDL
+// window, the same GL context, one clear, one present), each run as a whole process, in turns:
+//
+//   build/bench/startup_bench                      (GL 3.3 core)
+//   SPINSHOT_BENCH_GLES=1 build/bench/startup_bench  (GLES 3.0; spinshot gets --gles)
+//
+// Every iteration starts both once, in alternating order, so a shared machine's changing speed
+// hits both alike. Each process is timed from fork to the line it writes on its first present
+// ("first frame shown") and to its exit. Counters: the medians of both and their ratios.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timing {
+    double FirstFrame = 0, Whole = 0;  // seconds from fork
+};
+
+// Runs `argv`, its stderr into a pipe read until the end, looking for the first-frame line.
+Timing Start(std::vector<std::string> argv) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) std::abort();
+    const Clock::time_point t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 2);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(pipeFds[0]);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    Timing t;
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        if (t.FirstFrame > 0) continue;
+        seen.append(buffer, static_cast<size_t>(n));
+        if (seen.find("first frame shown") != std::string::npos)
+            t.FirstFrame = std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    t.Whole = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || t.FirstFrame <= 0) t = {};
+    return t;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_StartupBesideABareWindow(benchmark::State& state) {
+    const bool gles = std::getenv("SPINSHOT_BENCH_GLES") != nullptr;
+    const std::string data = (std::filesystem::temp_directory_path() / "spinshot-startup-bench").string();
+    std::vector<std::string> game = {SPINSHOT_BINARY, "--frames", "1", "--window", "540x960", "--data-dir", data};
+    if (gles) game.push_back("--gles");
+    const std::vector<std::string> bare = {BARE_WINDOW_BINARY};
+    std::vector<double> bareFirst, bareWhole, gameFirst, gameWhole;
+    bool failed = false;
+    for (auto _ : state) {
+        const bool bareFirstNow = state.iterations() % 2 == 0;
+        Timing b, g;
+        if (bareFirstNow) b = Start(bare);
+        g = Start(game);
+        if (!bareFirstNow) b = Start(bare);
+        if (b.Whole == 0 || g.Whole == 0) failed = true;
+        bareFirst.push_back(b.FirstFrame);
+        bareWhole.push_back(b.Whole);
+        gameFirst.push_back(g.FirstFrame);
+        gameWhole.push_back(g.Whole);
+    }
+    if (failed) state.SkipWithError("a run failed or showed no first frame");
+    const double bf = Median(bareFirst), bw = Median(bareWhole), gf = Median(gameFirst), gw = Median(gameWhole);
+    state.counters["bare_first_ms"] = bf * 1e3;
+    state.counters["game_first_ms"] = gf * 1e3;
+    state.counters["first_frame_ratio"] = gf / bf;
+    state.counters["bare_whole_ms"] = bw * 1e3;
+    state.counters["game_whole_ms"] = gw * 1e3;
+    state.counters["whole_process_ratio"] = gw / bw;
+}
+
+BENCHMARK(BM_StartupBesideABareWindow)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
