@@ -198,8 +198,9 @@ void MoveCubes(Level& l, float dz) {
     }
 }
 
-// The next query refits the query index to them.
-void BM_Refit500Moved_Ours(benchmark::State& state) {
+// Moves the cubes, untimed, then times `bring` bringing the moves in.
+template <class Bring>
+void MovesBroughtIn(benchmark::State& state, Bring&& bring) {
     Level& l = TheLevel();
     float dz = MoveOf(state);
     for (auto _ : state) {
@@ -207,8 +208,13 @@ void BM_Refit500Moved_Ours(benchmark::State& state) {
         MoveCubes(l, dz);
         dz = -dz;
         state.ResumeTiming();
-        l.Module.SyncQueries();
+        bring(l.Module);
     }
+}
+
+// The next query refits the query index to them.
+void BM_Refit500Moved_Ours(benchmark::State& state) {
+    MovesBroughtIn(state, [](PhysicsModule& m) { m.SyncQueries(); });
 }
 // The same moves written straight into Bullet: pose and bounding box of each object.
 void BM_Refit500Moved_Bullet(benchmark::State& state) {
@@ -233,15 +239,7 @@ void BM_Refit500Moved_Bullet(benchmark::State& state) {
 }
 // What a step does first: the query index and Bullet both brought up to date.
 void BM_Sync500MovedIntoBoth_Ours(benchmark::State& state) {
-    Level& l = TheLevel();
-    float dz = MoveOf(state);
-    for (auto _ : state) {
-        state.PauseTiming();
-        MoveCubes(l, dz);
-        dz = -dz;
-        state.ResumeTiming();
-        l.Module.Sync();
-    }
+    MovesBroughtIn(state, [](PhysicsModule& m) { m.Sync(); });
 }
 
 BENCHMARK(BM_ShortRay_Ours);
