@@ -59,14 +59,35 @@ std::string AudioClip::Validate() const {
 
 namespace {
 
+// Mono samples at `from` Hz to `to` Hz, by linear interpolation. SDL's own resampler filters with a
+// windowed sinc: right for a mixer, but it took tens of milliseconds of every start for a minute of
+// music at half the rate. Upsampling a game's sounds this way keeps them as they were made.
+std::vector<int16_t> Resampled(const std::vector<int16_t>& in, int from, int to) {
+    if (in.empty() || from <= 0 || to <= 0 || from == to) return in;
+    const auto n = static_cast<size_t>(std::llround(static_cast<double>(in.size()) * to / from));
+    std::vector<int16_t> out(std::max<size_t>(n, 1));
+    // The read position in 32.32 fixed point: no float-to-integer call per sample.
+    const uint64_t step = (static_cast<uint64_t>(from) << 32) / static_cast<uint64_t>(to);
+    uint64_t at = 0;
+    const size_t last = in.size() - 1;
+    for (int16_t& o : out) {
+        const size_t k = std::min(static_cast<size_t>(at >> 32), last);
+        const float a = in[k], b = in[std::min(k + 1, last)];
+        const float v = a + (b - a) * static_cast<float>(static_cast<uint32_t>(at)) * (1.0f / 4294967296.0f);
+        o = static_cast<int16_t>(v + (v >= 0 ? 0.5f : -0.5f));
+        at += step;
+    }
+    return out;
+}
+
 bool ReadWav(const std::string& path, std::vector<int16_t>& out) {
     SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
     if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len)) return false;
+    // SDL makes it 16-bit mono at the file's own rate; the rate is ours to change.
     SDL_AudioCVT cvt;
-    bool ok = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1,
-                                AudioClip::SampleRate) >= 0;
+    bool ok = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1, format.freq) >= 0;
     if (ok) {
         std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
         std::copy(buf, buf + len, work.begin());
@@ -74,8 +95,9 @@ bool ReadWav(const std::string& path, std::vector<int16_t>& out) {
         cvt.len = static_cast<int>(len);
         ok = cvt.needed == 0 || SDL_ConvertAudio(&cvt) == 0;
         const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : len;
-        out.resize(bytes / 2);
-        std::memcpy(out.data(), work.data(), out.size() * 2);
+        std::vector<int16_t> mono(bytes / 2);
+        std::memcpy(mono.data(), work.data(), mono.size() * 2);
+        out = Resampled(mono, format.freq, AudioClip::SampleRate);
     }
     SDL_FreeWAV(buf);
     return ok;

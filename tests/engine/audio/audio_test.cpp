@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/audio/audio_module.h"
 #include "engine/core/process_state.h"
@@ -75,6 +78,44 @@ TEST(AudioClip, SynthesisFollowsItsParameters) {
     ASSERT_TRUE(Load(boomB, boom).empty());
     EXPECT_EQ(boomA.Pcm(), boomB.Pcm()) << "a sound renders the same on every run";
     EXPECT_GT(Peak(boomA.Pcm()), 1000);
+}
+
+TEST(AudioClip, RecordedSoundsAreReadAtTheMixersRateWhateverTheirOwn) {
+    // A 441 Hz sine of half a second as a designer's tool writes it, at several rates and layouts.
+    struct Case {
+        int Rate, Channels;
+    };
+    const Case cases[] = {{44100, 1}, {22050, 1}, {48000, 2}, {11025, 1}};
+    const std::string path = ::testing::TempDir() + "spinshot_audio_test.wav";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Rate << " Hz, " << c.Channels << " channel(s)");
+        const int frames = c.Rate / 2;
+        std::vector<int16_t> samples;
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < c.Channels; ++ch)
+                samples.push_back(static_cast<int16_t>(std::lround(12000 * std::sin(6.2831853 * 441.0 * i / c.Rate))));
+        const auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+        const auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+        const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+        const std::string header = "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) +
+                                   u16(static_cast<uint16_t>(c.Channels)) + u32(static_cast<uint32_t>(c.Rate)) +
+                                   u32(static_cast<uint32_t>(c.Rate * c.Channels * 2)) +
+                                   u16(static_cast<uint16_t>(c.Channels * 2)) + u16(16) + "data" + u32(bytes);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(header.data(), 1, header.size(), f);
+        std::fwrite(samples.data(), 2, samples.size(), f);
+        std::fclose(f);
+
+        AudioClip clip;
+        ASSERT_TRUE(Load(clip, {{"File", path}}).empty());
+        const auto& pcm = clip.Pcm();
+        EXPECT_NEAR(static_cast<double>(pcm.size()), AudioClip::SampleRate / 2.0, 2);
+        // The same pitch and loudness: 441 cycles a second cross zero 441 times in the half second.
+        EXPECT_NEAR(ZeroCrossings(pcm, 0, pcm.size()), 441, 3);
+        EXPECT_NEAR(Peak(pcm), 12000, 150);
+    }
+    std::remove(path.c_str());
 }
 
 TEST(AudioClip, BadParametersAreRefusedAtLoad) {
