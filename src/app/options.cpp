@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/time.h"
+
 #ifndef SPINSHOT_VERSION
 #define SPINSHOT_VERSION "0.0.0"
 #endif
@@ -56,8 +58,10 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
         [](std::string& v) -> std::string {
             char* end = nullptr;
             const double d = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end || !std::isfinite(d) || d < 0.0001 || d > 1.0)
-                return fmt::format("\"{}\" is not a frame time in seconds from 0.0001 to 1", v);
+            // Up to the game time one frame may cover: a longer value would be cut to it unseen.
+            if (v.empty() || *end || !std::isfinite(d) || d < 0.0001 || d > engine::Time::MaxFrameTime)
+                return fmt::format("\"{}\" is not a frame time in seconds from 0.0001 to {}", v,
+                                   engine::Time::MaxFrameTime);
             return {};
         },
         "S");
@@ -72,7 +76,9 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
         },
         "N");
     auto* framesOpt = cli.add_option("--frames", frames, "Run N frames, then stop")->check(wholeFrames);
-    auto* dtOpt = cli.add_option("--dt", dt, "Fixed frame time in seconds (0.0001 to 1)")->check(frameTime);
+    auto* dtOpt = cli.add_option("--dt", dt,
+                                 fmt::format("Fixed frame time in seconds (0.0001 to {})", engine::Time::MaxFrameTime))
+                      ->check(frameTime);
     auto* seedOpt =
         cli.add_option("--seed", seed, "Seed the shared random generator (0 to 4294967295)")->check(seedValue);
     cli.add_flag("--headless", o.Headless, "No window and no sound device");

@@ -91,6 +91,7 @@ TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
         {{"--dt", "0"}, "--dt"},
         {{"--dt", "nan"}, "--dt"},
         {{"--dt", "5"}, "--dt"},
+        {{"--dt", "0.3"}, "--dt"},  // beyond the game time one frame may cover
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "4294967296"}, "--seed"},
         {{"--window", "540"}, "--window"},

@@ -1,5 +1,6 @@
 #pragma once
-// The real executable, run headless at 60 frames a second from a data folder of the test's own, as
+// The real executable, run headless at 60 frames a second (unless a test asks for another frame
+// time) from a data folder of the test's own, as
 // every end-to-end test plays it: a fresh folder per test, stored progress written beforehand as an
 // earlier session would have left it, and the end state read back from the dump.
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ struct Launch {
 
     int Frames;
     std::vector<std::string> Options;  // besides --headless, --frames, --dt, --assets, --data-dir, --dump
+    std::string Dt = "0.0166667";      // the fixed frame time, seconds
     fs::path Assets = kAssets;
     std::string Environment;  // "NAME=value" assignments for the run
 };
@@ -68,8 +70,8 @@ protected:
         fs::remove(dump);
         std::string command = launch.Environment +
                               " SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \"" SPINSHOT_BINARY
-                              "\" --headless --dt 0.0166667 --frames " +
-                              std::to_string(launch.Frames);
+                              "\" --headless --dt " +
+                              launch.Dt + " --frames " + std::to_string(launch.Frames);
         for (const std::string& option : launch.Options) command += " \"" + option + "\"";
         command += " --assets \"" + launch.Assets.string() + "\" --data-dir \"" + data.string() + "\" --dump \"" +
                    dump.string() + "\" > \"" + (data / "out.txt").string() + "\" 2>&1";

@@ -1,6 +1,8 @@
 // Whole runs of the first level from the shipped assets, played headless by input scripts as a
 // player's finger would play them: one that runs into a wall and one that steers to the finish.
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "game/core/polar.h"
@@ -112,19 +114,41 @@ TEST_F(RunEndToEnd, SteeringRoundTheWallsCubesAndGapsReachesTheFinishLine) {
     EXPECT_EQ(player["Animation"], "Run");
 }
 
-TEST_F(RunEndToEnd, TheSameFingerWithoutSteeringDiesAtTheSameWall) {
-    // Only the first tap: the character runs straight on at the top of the cylinder.
+TEST_F(RunEndToEnd, TheSameFingerWithoutSteeringDiesAtTheSameWallWhateverTheFrameTime) {
+    // Only the first tap: the character runs straight on at the top of the cylinder, on a fast
+    // device, at 60 frames a second, on a slow one and on a stalled one up to the time cap. However
+    // long a frame, the character never runs further in one step than the obstacle scan sees, so
+    // the first wall stops it within half the scan's reach of where it stops at 120 frames a second.
     const e2e::fs::path script = Dir / "tap.txt";
     std::ofstream(script) << "at 30 tap 270 700\n";
-    const nlohmann::json dump = Play(script.string(), 400);
-    ASSERT_TRUE(dump.is_object());
-    EXPECT_EQ(dump["GameData"]["State"], "Lose");
-    EXPECT_NEAR(dump["Player"]["Polar"]["Angle"].get<float>(), 90.0f, 1e-3f);
-    const float z = dump["Player"]["Polar"]["Z"];
     const std::vector<Wall> walls = LevelWalls();
     ASSERT_FALSE(walls.empty());
-    EXPECT_GT(walls.front().Z - z, 0);
-    EXPECT_LT(walls.front().Z - z, 1.2f);
+    const float reach = ReadJson(kAssets / "configuration.json")["ForwardDistance"];
+    struct Case {
+        const char* Dt;
+        double Seconds;
+    };
+    const Case cases[] = {{"0.0083333", 1.0 / 120},
+                          {"0.0166667", 1.0 / 60},
+                          {"0.05", 0.05},
+                          {"0.12", 0.12},
+                          {"0.2", 0.2},
+                          {"0.25", 0.25}};
+    float reference = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("frame time ") + c.Dt);
+        e2e::Launch launch(30 + static_cast<int>(8 / c.Seconds), {"--seed", "1", "--script", script.string()});
+        launch.Dt = c.Dt;
+        const nlohmann::json dump = GameRun::Play(launch, Dir / c.Dt);
+        ASSERT_TRUE(dump.is_object());
+        EXPECT_EQ(dump["GameData"]["State"], "Lose");
+        EXPECT_NEAR(dump["Player"]["Polar"]["Angle"].get<float>(), 90.0f, 1e-3f);
+        const float z = dump["Player"]["Polar"]["Z"];
+        EXPECT_GT(walls.front().Z - z, 0);
+        EXPECT_LT(walls.front().Z - z, 1.2f);
+        if (c.Seconds == cases[0].Seconds) reference = z;
+        EXPECT_NEAR(z, reference, reach / 2);
+    }
 }
 
 }  // namespace

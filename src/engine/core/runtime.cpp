@@ -138,24 +138,34 @@ bool Runtime::ReplaceActiveScene(const std::string& name) {
 }
 
 void Runtime::Frame(float realDelta) {
-    Time::Advance(realDelta);
+    const int steps = Time::BeginFrame(realDelta);
     for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->BeginFrame();
+    for (int step = 0; step < steps; ++step) {
+        if (step > 0)
+            for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->NextStep();
+        Time::Step();
+        if (Step()) break;
+    }
+    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->Draw();
+}
 
+bool Runtime::Step() {
     _fixedAccumulator += Time::Delta();
-    int steps = 0;
-    while (_fixedAccumulator >= Time::FixedDelta() - 1e-7 && steps < 8) {
+    int fixedSteps = 0;
+    while (_fixedAccumulator >= Time::FixedDelta() - 1e-7 && fixedSteps < 8) {
         for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->FixedStep(Time::FixedDelta());
         _fixedAccumulator -= Time::FixedDelta();
-        ++steps;
+        ++fixedSteps;
     }
     // Past the cap the simulation falls behind rather than spiralling.
-    if (steps == 8) _fixedAccumulator = std::min(_fixedAccumulator, static_cast<double>(Time::FixedDelta()));
+    if (fixedSteps == 8) _fixedAccumulator = std::min(_fixedAccumulator, static_cast<double>(Time::FixedDelta()));
 
     RunBehaviours();
     RoutineScheduler::Instance().Resume();
     for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->LateFrame();
+    const bool loading = !_pendingLoad.empty();
     EndOfFrame();
-    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->Draw();
+    return loading;
 }
 
 void Runtime::RunBehaviours() {

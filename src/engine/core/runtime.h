@@ -10,6 +10,9 @@
 //   4. routines whose wait has ended, in start order; then modules' LateFrame (tweens)
 //   5. due destructions, then a requested scene load
 //   6. modules' Draw
+// A frame longer than Time::MaxStep runs 2 to 5 once per step (Time::BeginFrame says how many), with
+// modules' NextStep between two steps; a scene load ends the frame's steps, so a new scene starts on
+// a frame of its own.
 //
 // Exceptions: the runtime catches none from behaviour hooks; they leave Frame to the caller (the
 // app's main exits with code 1). Routines, tween completions and posted work (rx) catch and log
@@ -68,6 +71,9 @@ public:
     // Once, when the module joins the runtime's list.
     virtual void OnAdded() {}
     virtual void BeginFrame() {}
+    // Between two steps of one long frame: what happened once this frame (a press, a key) was seen
+    // in the first step and must not happen again.
+    virtual void NextStep() {}
     virtual void FixedStep(float) {}
     virtual void LateFrame() {}
     virtual void Draw() {}
@@ -97,7 +103,7 @@ public:
     void AddModule(RuntimeModule* module);
     void RemoveModule(RuntimeModule* module);
 
-    // Runs one frame of `realDelta` seconds.
+    // Runs one frame of `realDelta` seconds, in as many steps as Time::BeginFrame asks for.
     void Frame(float realDelta);
     // Step 3 and 5 alone, for tests that drive the loop by hand.
     void RunBehaviours();
@@ -117,6 +123,8 @@ private:
     void DestroyNow(Object* object);
     void DestroyObjectTree(SceneObject* object);
     bool ReplaceActiveScene(const std::string& name);
+    // Steps 2 to 5 of a frame, for one step's Time::Delta; true when a scene was loaded.
+    bool Step();
 
     std::unique_ptr<Scene> _active;
     std::unique_ptr<Scene> _persistent;

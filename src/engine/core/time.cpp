@@ -1,28 +1,52 @@
 #include "engine/core/time.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/process_state.h"
 
 namespace engine {
 
-void Time::Advance(float realDelta) {
-    realDelta = std::max(0.0f, realDelta);
+int Time::StartFrame(float realDelta, bool split) {
+    realDelta = std::max(0.0f, realDelta);  // also turns NaN into 0
     _realSinceStartup += realDelta;
-    _unscaledDelta = Paused ? 0.0f : std::min(realDelta, 0.25f);
-    _delta = _unscaledDelta * std::max(0.0f, Scale);
-    // Exponential smoothing of the scaled frame time; the first frame takes the value as it is.
-    _smoothDelta = _frameCount == 0 ? _delta : _smoothDelta + (_delta - _smoothDelta) * 0.2f;
-    _gameTime += _delta;
     ++_frameCount;
+    _frameUnscaled = Paused ? 0.0f : std::min(realDelta, MaxFrameTime);
+    const float scaled = _frameUnscaled * std::max(0.0f, Scale);
+    _steps = 1;
+    if (split && MaxStep > 0 && scaled > MaxStep) {
+        // A frame of exactly two steps' time is two steps, not three for a rounding error.
+        const float needed = std::ceil(scaled / MaxStep - 1e-4f);
+        _steps = std::clamp(static_cast<int>(needed), 1, MaxStepsPerFrame);
+    }
+    return _steps;
+}
+
+void Time::Step() {
+    _unscaledDelta = _frameUnscaled / static_cast<float>(_steps);
+    _delta = _unscaledDelta * std::max(0.0f, Scale);
+    // Exponential smoothing of the scaled step time; the first step takes the value as it is.
+    _smoothDelta = _stepped ? _smoothDelta + (_delta - _smoothDelta) * 0.2f : _delta;
+    _stepped = true;
+    _gameTime += _delta;
+}
+
+int Time::BeginFrame(float realDelta) { return StartFrame(realDelta, true); }
+
+void Time::Advance(float realDelta) {
+    StartFrame(realDelta, false);
+    Step();
 }
 
 void Time::Reset() {
-    _delta = _unscaledDelta = _smoothDelta = 0;
+    _delta = _unscaledDelta = _smoothDelta = _frameUnscaled = 0;
+    _steps = 1;
+    _stepped = false;
     _gameTime = _realSinceStartup = 0;
     _frameCount = 0;
     Scale = 1.0f;
     Paused = false;
+    MaxStep = 0;
 }
 
 namespace {

@@ -42,11 +42,15 @@ const Touch& InputState::GetTouch(int i) const {
 }
 
 void InputState::NextFrame() {
+    NextStep();
+    _quit = false;
+}
+
+void InputState::NextStep() {
     _down.fill(false);
     _up.fill(false);
     _keyDown.reset();
     _keyUp.reset();
-    _quit = false;
     _textLength = 0;
     // Touches that finished last frame leave; order of the others is kept.
     int w = 0;

@@ -2,7 +2,8 @@
 // What the player did this frame: the primary pointer (mouse or first finger), every finger on the
 // screen, keys and typed text, the screen size and a quit request. The input module fills the state
 // once, at the start of each frame, from its sources (SDL events, a script); game code only reads it,
-// through the static Input class, and sees the same answers all frame long.
+// through the static Input class, and sees the same answers all frame long (in the later steps of a
+// long frame, what is held but no press, lift or key again).
 //
 // Positions are screen pixels, origin top-left, y down. Pointer 0 is the primary pointer: the mouse's
 // left button or the first finger that touched the screen while nothing else was down. Every pointer
@@ -125,6 +126,9 @@ public:
     // Starts a frame: edges and text are cleared, touches that ended last frame are gone, the rest
     // become Stationary until they move. Held buttons and keys stay held.
     void NextFrame();
+    // The next step of a long frame: as NextFrame, but no source adds anything and a quit asked for
+    // in this frame stands.
+    void NextStep();
     // A contact (finger, or the mouse's left button) went down, moved or lifted. The first contact
     // while none is down becomes the primary pointer. Unknown ids are ignored, so a lift whose press
     // was never seen (focus came back mid-drag) does nothing; an eleventh finger is ignored too.

@@ -19,4 +19,6 @@ void InputModule::BeginFrame() {
     for (auto& source : _sources) source->Poll(state);
 }
 
+void InputModule::NextStep() { Input::Current().NextStep(); }
+
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // The input module: step 1 of the frame. Its BeginFrame starts a new InputState frame and lets each
-// source, in the order added, feed the events that arrived since the last frame.
+// source, in the order added, feed the events that arrived since the last frame. Later steps of a
+// long frame see what is held, but no press, lift or key a second time.
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
 
     void AddSource(std::unique_ptr<IInputSource> source);
     void BeginFrame() override;
+    void NextStep() override;
 
 private:
     std::vector<std::unique_ptr<IInputSource>> _sources;

@@ -4,10 +4,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/core/time.h"
 #include "game/core/configuration.h"
 #include "game/core/scene_data.h"
 #include "game/level/frame.h"
 #include "game/level/long_lived_services.h"
+#include "game/level/step_limit.h"
 #include "game/services/ads_wrapper.h"
 #include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
@@ -66,6 +68,8 @@ engine::Routine Game::Run() {
 
 void Game::Update() {
     if (!_systems) return;
+    // Read every frame: the tuning screen may change the speeds in play.
+    engine::Time::MaxStep = Helper::LongestStep(*Configuration);
     try {
         _systems->Run();
     } catch (const std::exception& e) {
@@ -81,6 +85,7 @@ void Game::OnDestroy() {
 
 void Game::TearDown() {
     if (!_systems) return;
+    engine::Time::MaxStep = 0;  // the next level sets its own; a scene without one runs frames whole
     _systems->Destroy();
     _systems.reset();
     if (engine::Services::Get<ecs::World>() == _world.get()) engine::Services::Set<ecs::World>(nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // Game: the one object of each level scene that owns the level's world of entities and its frame
-// group. Its start routine builds both; every frame it runs the group once; when the level scene goes,
-// it tears them down.
+// group. Its start routine builds both; every step of a frame it runs the group once (a frame is one
+// step unless it is longer than the level's step limit, Helper::LongestStep, which Game keeps in
+// engine::Time::MaxStep while the level lives); when the level scene goes, it tears them down.
 //
 // Registers for the level, in the service registry: the world (ecs::World), Configuration (replacing
 // the boot scene's), SceneData and GameData. The world and GameData entries are removed again when this

@@ -106,6 +106,28 @@ TEST_F(InputStateTest, TypedTextIsPerFrameAndNeverSplitsACharacter) {
     EXPECT_TRUE(Input::TextInput().empty());
 }
 
+TEST_F(InputStateTest, LaterStepsOfALongFrameSeeWhatIsHeldButNoEdgeAgain) {
+    S().NextFrame();
+    S().ContactDown(1, {10, 20});
+    S().ContactDown(2, {30, 40});
+    S().ContactUp(2);
+    S().KeyPressed(Key::Space);
+    S().AppendText("a");
+    S().RequestQuit();
+    S().NextStep();
+    EXPECT_FALSE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::MousePosition(), glm::vec2(10, 20));
+    ASSERT_EQ(Input::TouchCount(), 1);  // the finger lifted in the first step is gone
+    EXPECT_EQ(Input::GetTouch(0).Phase, TouchPhase::Stationary);
+    EXPECT_FALSE(Input::GetKeyDown(Key::Space));
+    EXPECT_TRUE(Input::GetKey(Key::Space));
+    EXPECT_TRUE(Input::TextInput().empty());
+    EXPECT_TRUE(Input::QuitRequested()) << "a quit asked for this frame stands to its end";
+    S().NextFrame();
+    EXPECT_FALSE(Input::QuitRequested());
+}
+
 TEST_F(InputStateTest, PointerOverControlAsksTheInstalledHook) {
     EXPECT_FALSE(Input::IsPointerOverControl());
     Input::SetPointerOverControlHook([] { return true; });
