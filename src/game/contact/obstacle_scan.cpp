@@ -59,7 +59,7 @@ void RaycastCollisionAnalyzeSystem::Run() {
 void RaycastCollisionAnalyzeSystem::Raycast(const glm::vec3& center, const glm::vec3& vertical, float diff,
                                             const glm::vec3& horizontal, const glm::vec3& direction, float distance,
                                             int raysAmount, float step) {
-    const int rays = std::max(raysAmount, 1);
+    const int rays = std::max(raysAmount, 0);
     const float spread = raysAmount >= 2 ? diff : 0.0f;
     const glm::vec3 corner = center - vertical * spread - horizontal * spread;
     const glm::vec3 unit = glm::normalize(direction);
@@ -74,15 +74,16 @@ void RaycastCollisionAnalyzeSystem::Raycast(const glm::vec3& center, const glm::
                                                       engine::QueryTriggers::Ignore);
             if (!hit) continue;
             const bool blocking = AnalyzeCollision(*hit);
-            if (!blocking) continue;
-            if (ahead) {
-                // Every ray keeps being cast, but one loss is one request: the state machine reports
-                // each request it applies.
+            if (ahead && blocking) {
+                // Every ray keeps being cast, but one lost run is one request: the state machine
+                // sends the failure to analytics and shows the lose screen for each request it
+                // applies.
                 if (!_lossPosted) _world->NewEntity().Get<ChangeStateEvent>().value = States::Lose;
                 _lossPosted = true;
             } else {
-                // A pickup met later in the frame does not lift this: the wall is still there.
-                _gameData->CanRotate = false;
+                // The last hit of the frame decides: a wall at the right followed by a coin at the
+                // left leaves steering allowed.
+                _gameData->CanRotate = !blocking;
             }
         }
     }

@@ -4,9 +4,10 @@
 //
 // - Something blocking ahead loses the run (one ChangeStateEvent Lose per frame, however many rays
 //   meet it).
-// - Something blocking at a side forbids steering for this frame (GameData.CanRotate false).
-// - A coin or multiplier gate touched by any ray gets Collect; it never blocks and never changes
-//   whether steering is allowed.
+// - Every other hit writes GameData.CanRotate: false for something blocking at a side, true for a
+//   coin or gate anywhere. The last such hit of the frame decides, in casting order: ahead, right,
+//   left; within a grid column by column, and within a column from the lowest row.
+// - A coin or multiplier gate touched by any ray gets Collect; it never blocks.
 //
 // Blocking: an ObstacleView on the hit object or an ancestor, a Collectable (a live cube) on it or an
 // ancestor, and anything else the rays can hit (enemies, crates, bare walls). Coins and gates count
@@ -50,8 +51,8 @@ public:
     // One grid: raysAmount x raysAmount rays of length `distance` along `direction`, from a square of
     // half side `diff` centred on `center` and spanned by the unit axes `vertical` (columns) and
     // `horizontal` (rows), `step` apart, edges and corners included. Cast column by column along
-    // `horizontal`, and within a column from the lowest row along `vertical`. Fewer than two rays per
-    // row make one ray from the centre.
+    // `horizontal`, and within a column from the lowest row along `vertical`. One ray per row is one
+    // ray from the centre; none (0 or less) casts nothing.
     void Raycast(const glm::vec3& center, const glm::vec3& vertical, float diff, const glm::vec3& horizontal,
                  const glm::vec3& direction, float distance, int raysAmount, float step);
 
