@@ -81,6 +81,17 @@ glm::vec3 WrapDegrees(const glm::vec3& degrees) {
 
 glm::vec3 EulerDegrees(const glm::quat& rotation) { return WrapDegrees(glm::degrees(glm::eulerAngles(rotation))); }
 
+glm::vec3 EulerDegreesNear(const glm::quat& rotation, const glm::vec3& target) {
+    auto nearTarget = [&target](glm::vec3 degrees) {
+        for (int i = 0; i < 3; ++i) degrees[i] += 360.0f * std::round((target[i] - degrees[i]) / 360.0f);
+        return degrees;
+    };
+    const glm::vec3 e = glm::degrees(glm::eulerAngles(rotation));
+    const glm::vec3 first = nearTarget(e);
+    const glm::vec3 second = nearTarget({e.x + 180.0f, 180.0f - e.y, e.z + 180.0f});
+    return glm::distance(first, target) <= glm::distance(second, target) ? first : second;
+}
+
 }  // namespace Helper
 
 void CameraFixSystem::Run() {
@@ -100,11 +111,12 @@ void CameraFixSystem::Run() {
     camera->SetLocalPosition(Helper::MoveTowards(camera->LocalPosition(),
                                                  Helper::CameraTarget(*preset, _gameData->Radius, distance), moveStep));
 
-    // The current angles come back in [0, 360); the preset is read in the same range, or a preset of
-    // -10 degrees would be chased from 350 and the camera would swing round on every run.
-    const glm::vec3 angles =
-        Helper::RotateTowards(Helper::EulerDegrees(camera->LocalRotation()), Helper::WrapDegrees(preset->Rotation),
-                              settings->RotationSpeed * dt, moveStep);
+    // The angle vector eases towards the preset's as written, from the camera's rotation read the
+    // way nearest to it. Read any other way (the engine's yaw stays within +-90 degrees, its angles
+    // within one turn), a preset such as (27, 150, 0) or -10 would be chased round from an equal
+    // rotation written otherwise, and the camera would never settle.
+    const glm::vec3 angles = Helper::RotateTowards(Helper::EulerDegreesNear(camera->LocalRotation(), preset->Rotation),
+                                                   preset->Rotation, settings->RotationSpeed * dt, moveStep);
     camera->SetLocalRotation(glm::quat(glm::radians(angles)));
 }
 

@@ -77,6 +77,12 @@ glm::vec3 RotateTowards(const glm::vec3& current, const glm::vec3& target, float
 glm::vec3 EulerDegrees(const glm::quat& rotation);
 glm::vec3 WrapDegrees(const glm::vec3& degrees);
 
+// `rotation` as Euler angles in degrees, written the way nearest to `target`: of a rotation's two
+// Euler triples (x, y, z) and (x + 180, 180 - y, z + 180), each angle moved by whole turns towards
+// the target's, the one closer to `target`. A rotation equal to the target's reads back as the
+// target itself, however its angles are written (a yaw beyond 90 degrees, -10 for 350).
+glm::vec3 EulerDegreesNear(const glm::quat& rotation, const glm::vec3& target);
+
 }  // namespace Helper
 
 // Eases the camera towards the preset in force, only while Playing, after the character was placed

@@ -176,10 +176,19 @@ TEST_F(CameraRigTest, EasesToTheSurfaceRelativeTargetAtConstantSpeed) {
     ExpectNear(game::Helper::EulerDegrees(camera->LocalRotation()), {20, 0, 0}, 1e-3f, "rotation");
 }
 
+// Presets written every way a designer might: past a whole turn, negative, and with a yaw beyond
+// 90 degrees, which the engine reads back as pitch and roll turned half round.
+const glm::vec3 kPresetAngles[] = {{-10, 0, 0},   {0, 0, 0},   {350, 0, 0},      {15, -5, 0},  {27, 150, 0},
+                                   {27, -150, 0}, {0, 180, 0}, {-153, 30, -180}, {27, 510, 0}, {40, 100, 20}};
+
+// The angle between two rotations, in degrees.
+float DegreesBetween(const glm::quat& a, const glm::quat& b) {
+    return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))));
+}
+
 TEST_F(CameraRigTest, SettledCameraStaysStillWhateverWayThePresetWritesItsAngles) {
     Build<game::CameraFixSystem>();
-    for (const glm::vec3 angles :
-         {glm::vec3(-10, 0, 0), glm::vec3(0, 0, 0), glm::vec3(350, 0, 0), glm::vec3(15, -5, 0)}) {
+    for (const glm::vec3 angles : kPresetAngles) {
         settings.Presets = {{{0, 4, -6}, angles}};
         Spawn(settings.Presets.front());
         // Already where the preset wants it: two units lower, as the character stands two above the surface.
@@ -189,6 +198,26 @@ TEST_F(CameraRigTest, SettledCameraStaysStillWhateverWayThePresetWritesItsAngles
         EXPECT_NEAR(std::abs(glm::dot(before, camera->LocalRotation())), 1, 1e-5f)
             << "preset " << angles.x << ", " << angles.y << ", " << angles.z;
         ExpectNear(camera->LocalPosition(), {0, 2, -6}, 1e-5f, "settled position");
+    }
+}
+
+TEST_F(CameraRigTest, ACameraTurnedAwaySettlesOnEveryPreset) {
+    settings.MoveSpeed = 6;
+    settings.RotationSpeed = 2;
+    Build<game::CameraFixSystem>();
+    const glm::vec3 axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, glm::normalize(glm::vec3(1, -1, 1))};
+    for (const glm::vec3 angles : kPresetAngles) {
+        for (const glm::vec3 axis : axes) {
+            SCOPED_TRACE("preset " + std::to_string(angles.x) + ", " + std::to_string(angles.y) + ", " +
+                         std::to_string(angles.z) + " turned about " + std::to_string(axis.x) + ", " +
+                         std::to_string(axis.y) + ", " + std::to_string(axis.z));
+            settings.Presets = {{{0, 4, -6}, angles}};
+            Spawn(settings.Presets.front());
+            const glm::quat preset = camera->LocalRotation();
+            camera->SetLocalRotation(preset * glm::angleAxis(glm::radians(25.0f), axis));
+            Seconds(20);
+            EXPECT_LT(DegreesBetween(camera->LocalRotation(), preset), 1.0f);
+        }
     }
 }
 
