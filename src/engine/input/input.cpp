@@ -194,6 +194,7 @@ namespace {
 [[maybe_unused]] const bool kReset = ProcessState::Register("input", [] {
     Input::Current() = InputState{};
     Input::SetPointerOverControlHook(nullptr);
+    Input::SetPressOnControlHook(nullptr);
 });
 }  // namespace
 

@@ -199,6 +199,12 @@ public:
     using PointerOverControlHook = bool (*)();
     static void SetPointerOverControlHook(PointerOverControlHook hook) { _overControl = hook; }
     static bool IsPointerOverControl() { return _overControl && _overControl(); }
+    // Whether the primary pointer's current press went down on a screen control, from that frame to
+    // the frame of its lift, even when the control has hidden itself meanwhile (a close button):
+    // such a press is the control's, and the game must not also act on it. The UI installs the
+    // answer; false when no UI is installed.
+    static void SetPressOnControlHook(PointerOverControlHook hook) { _pressOnControl = hook; }
+    static bool IsPressOnControl() { return _pressOnControl && _pressOnControl(); }
 
     // This frame's state, writable so tests can stage a frame without any source.
     static InputState& Current() { return _state; }
@@ -206,6 +212,7 @@ public:
 private:
     static inline InputState _state;
     static inline PointerOverControlHook _overControl = nullptr;
+    static inline PointerOverControlHook _pressOnControl = nullptr;
 };
 
 }  // namespace engine

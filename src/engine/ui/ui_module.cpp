@@ -16,6 +16,7 @@ struct EventState {
     uint64_t EnableCounter = 0;
     Ref<Clickable> Pressed;
     Ref<InputField> Focused;
+    bool PressOnControl = false;  // the primary pointer's press went down over a control
 };
 
 EventState& Events() {
@@ -131,7 +132,10 @@ UiModule& UiModule::Instance() {
     return m;
 }
 
-void UiModule::OnAdded() { Input::SetPointerOverControlHook(&EventSystem::IsPointerOverControl); }
+void UiModule::OnAdded() {
+    Input::SetPointerOverControlHook(&EventSystem::IsPointerOverControl);
+    Input::SetPressOnControlHook(&EventSystem::IsPressOnControl);
+}
 
 void UiModule::BeginFrame() {
     _dt = 0;
@@ -301,6 +305,12 @@ void UiModule::RoutePointer() {
         const float ppu = c->_node.PixelsPerUnit > 0 ? c->_node.PixelsPerUnit : 1.0f;
         return screen / ppu;
     };
+    // Kept through the frame of the lift: a tap whose press and lift come in one frame has closed
+    // its panel by the time the game looks, and must still not reach the game.
+    if (Input::GetMouseButtonDown(0))
+        ev.PressOnControl = GraphicAt(screen) != nullptr;
+    else if (!Input::GetMouseButton(0) && !Input::GetMouseButtonUp(0))
+        ev.PressOnControl = false;
     if (Input::GetMouseButtonDown(0)) {
         if (Clickable* old = ev.Pressed.Get()) old->_pressed = false;  // a down without the up we expected
         ev.Pressed = nullptr;
@@ -340,6 +350,8 @@ bool EventSystem::IsPointerOverControl() {
     return Input::TouchCount() > 0 && ui.GraphicAt(Input::GetTouch(0).Position);
 }
 
+bool EventSystem::IsPressOnControl() { return Events().PressOnControl; }
+
 Clickable* EventSystem::Pressed() { return Events().Pressed.Get(); }
 InputField* EventSystem::Focused() { return Events().Focused.Get(); }
 
@@ -347,6 +359,7 @@ void EventSystem::Reset() {
     if (Clickable* c = Events().Pressed.Get()) c->_pressed = false;
     Events().Pressed = nullptr;
     Events().Focused = nullptr;
+    Events().PressOnControl = false;
 }
 
 namespace {

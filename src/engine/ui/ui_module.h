@@ -33,7 +33,7 @@ class UiModule final : public RuntimeModule {
 public:
     static UiModule& Instance();
 
-    // From here on Input::IsPointerOverControl() is answered by the UI.
+    // From here on Input::IsPointerOverControl() and Input::IsPressOnControl() are answered by the UI.
     void OnAdded() override;
     void BeginFrame() override;
     void LateFrame() override;
@@ -63,6 +63,9 @@ class EventSystem {
 public:
     // Whether the mouse or the first touch is over a control (any pointer-catching graphic).
     static bool IsPointerOverControl();
+    // Whether the primary pointer went down over a control (any pointer-catching graphic) and has
+    // not been lifted before this frame.
+    static bool IsPressOnControl();
     static Clickable* Pressed();
     static InputField* Focused();
     // Forgets the press and focus (scene changes, tests).

@@ -143,8 +143,9 @@ void ChangeStateSystem::EnterFinalAnimation() { _world->NewEntity().Get<CreateFi
 
 void StartGameInputSystem::Run() {
     if (_gameData->State != States::BeforeStart) return;
-    // A press on the menu's buttons belongs to them.
-    if (engine::Input::IsPointerOverControl()) return;
+    // A press on the menu's buttons belongs to them, and so does one that closed a panel in this
+    // frame (the settings screen's close control), though nothing is under the finger any more.
+    if (engine::Input::IsPointerOverControl() || engine::Input::IsPressOnControl()) return;
     // Only a press made in this frame: a finger already down when the level loaded is no tap.
     if (!engine::Input::GetMouseButtonDown(0)) return;
     _world->NewEntity().Get<ChangeStateEvent>().value = States::Playing;

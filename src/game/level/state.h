@@ -57,7 +57,8 @@ private:
 };
 
 // In BeforeStart, a new press of the primary pointer that is not on a screen control asks for
-// Playing. A finger held since before the level loaded is no new press.
+// Playing. A finger held since before the level loaded is no new press, and a press that went to a
+// control is the control's even when the control hid itself at once (a tap that closes a panel).
 class StartGameInputSystem final : public ecs::IRunSystem {
 public:
     void Inject(ecs::Injector& in) override {

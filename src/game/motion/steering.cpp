@@ -67,15 +67,20 @@ void ControlSystem::Run() {
     const glm::vec3 pointer(mouse.x, mouse.y, 0);
     TutorialView* tutorial = _gameData->Tutorial.Get();
 
+    // A finger that went down on a screen control is the control's: it neither steers nor shoots.
+    const bool onControl = engine::Input::IsPressOnControl();
+    const bool pressed = !onControl && engine::Input::GetMouseButtonDown(0);
+    const bool held = !onControl && engine::Input::GetMouseButton(0);
+
     for (auto i : *_filter) {
         Controllable& control = _filter->Get1(i);
         const float angle = _filter->Get2(i).Angle;  // as RotationSystem left it last frame
 
-        if (engine::Input::GetMouseButtonDown(0)) {
+        if (pressed) {
             Arm(control, angle, pointer);
             continue;
         }
-        if (!engine::Input::GetMouseButton(0)) {
+        if (!held) {
             if (!_player->IsEmpty()) _player->GetEntity(0).Del<Shooting>();
             if (tutorial) {
                 const double sinceStart = engine::Time::RealSinceStartup() - _gameData->StartTime;

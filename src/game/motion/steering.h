@@ -46,6 +46,7 @@ float ShotInterval(float rate);
 // (CanRotate false), is refused with a haptic pulse and re-anchored. A refusal also plays
 // Configuration.SteerRefusedSound, at most once per RefusedSoundGap seconds:
 // a finger pushing on against a wall is refused every few frames, and a bump that often is noise.
+// A press that went down on a screen control counts as no finger at all.
 // Reads: GameData.State/CanRotate/InvertControl/Tutorial/StartTime, Configuration.ControlThreshold/
 // RotationSensitivity/RateOfFireBalance, the player's PlayerBalance. Writes: Controllable, the player's
 // Shooting (added, primed or removed).

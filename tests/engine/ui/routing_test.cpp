@@ -131,3 +131,31 @@ TEST_F(UiTest, PointerOverControlAnswersForMouseAndFirstTouch) {
     EXPECT_TRUE(EventSystem::IsPointerOverControl());
     Pointer("up", {500, 100});
 }
+
+TEST_F(UiTest, APressOnAControlStaysTheControlsUntilItsLift) {
+    SceneObject& canvas = MakeCanvas();
+    SceneObject& panel = Box("Panel", canvas, {0, 0}, {1080, 400});
+    panel.AddComponent<UiImage>();
+    MakeButton("Close", panel, {800, 50}, {200, 200}, nullptr).OnClick.AddListener([&panel] {
+        panel.SetActive(false);
+    });
+    MakeButton("Play", canvas, {100, 1500}, {300, 200}, nullptr);
+    struct Step {
+        const char* What;
+        glm::vec2 At;
+        bool PressOnControl;
+    };
+    const Step steps[] = {
+        // Press and lift in one frame close the panel: nothing is under the finger any more, but the
+        // press was the close control's.
+        {"tap", {900, 150}, true},   {"", {900, 150}, false},     {"down", {500, 1000}, false},  // on nothing
+        {"up", {500, 1000}, false},  {"down", {200, 1600}, true},  // on a control, then dragged off it
+        {"move", {700, 1000}, true}, {"up", {700, 1000}, true},   {"", {700, 1000}, false},
+    };
+    for (const Step& s : steps) {
+        Pointer(s.What, s.At);
+        EXPECT_EQ(Input::IsPressOnControl(), s.PressOnControl) << "after '" << s.What << "' at " << s.At.y;
+    }
+    EXPECT_FALSE(panel.ActiveSelf());
+    EXPECT_FALSE(Input::IsPointerOverControl());
+}

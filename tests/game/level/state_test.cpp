@@ -159,25 +159,29 @@ TEST_F(StateTest, OnlyANewPressOutsideTheControlsStartsTheRun) {
         const char* What;
         States State;
         bool OverControl;
+        bool PressOnControl;   // the press went down on a control, which may have gone since
         bool HeldSinceBefore;  // the finger went down in an earlier frame (before the level loaded)
         bool Starts;
     };
     const Case cases[] = {
-        {"a tap beside the menu's buttons", States::BeforeStart, false, false, true},
-        {"a tap on the settings button", States::BeforeStart, true, false, false},
-        {"a finger held since before the load", States::BeforeStart, false, true, false},
-        {"a tap while already playing", States::Playing, false, false, false},
-        {"a tap before the menu is up", States::None, false, false, false},
-        {"a tap on the lose screen", States::Lose, false, false, false},
+        {"a tap beside the menu's buttons", States::BeforeStart, false, false, false, true},
+        {"a tap on the settings button", States::BeforeStart, true, true, false, false},
+        {"a tap that closed the settings panel, over nothing now", States::BeforeStart, false, true, false, false},
+        {"a finger held since before the load", States::BeforeStart, false, false, true, false},
+        {"a tap while already playing", States::Playing, false, false, false, false},
+        {"a tap before the menu is up", States::None, false, false, false, false},
+        {"a tap on the lose screen", States::Lose, false, false, false, false},
     };
-    static bool overControl = false;
+    static bool overControl = false, pressOnControl = false;
     engine::Input::SetPointerOverControlHook([] { return overControl; });
+    engine::Input::SetPressOnControlHook([] { return pressOnControl; });
     Build<game::StartGameInputSystem>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         engine::Input::Current().Reset();
         gameData.State = c.State;
         overControl = c.OverControl;
+        pressOnControl = c.PressOnControl;
         if (c.HeldSinceBefore) {
             engine::Input::Current().ContactDown(1, {270, 600});
             Frame();

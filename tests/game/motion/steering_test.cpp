@@ -175,6 +175,25 @@ TEST_F(SteeringTest, FingerArmsAndStopsShooting) {
     EXPECT_FLOAT_EQ(player.Get<game::Shooting>().TimeFromLastShoot, 1.0f / 7);
 }
 
+TEST_F(SteeringTest, AFingerOnAScreenControlNeitherShootsNorSteers) {
+    static bool onControl = false;
+    engine::Input::SetPressOnControlHook([] { return onControl; });
+    onControl = true;
+    Step(Finger::Down, 500);
+    EXPECT_FALSE(player.Has<game::Shooting>());
+    Step(Finger::Move, 1040);
+    EXPECT_FALSE(player.Has<game::Shooting>());
+    EXPECT_FLOAT_EQ(Angle(), 90) << "a drag that began on a control turns nothing";
+    Step(Finger::Up);
+
+    // The next press on the playing field is the game's again.
+    onControl = false;
+    Step(Finger::Down, 500);
+    EXPECT_TRUE(player.Has<game::Shooting>());
+    Step(Finger::Move, 1040);
+    EXPECT_FLOAT_EQ(Angle(), 180);
+}
+
 TEST_F(SteeringTest, RefusedDragPulsesReanchorsAndRearms) {
     gameData.CanRotate = false;  // a wall at the side
     Step(Finger::Down, 500);

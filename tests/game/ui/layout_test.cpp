@@ -130,6 +130,25 @@ TEST_F(LayoutTest, TheMenuLeavesThePlayingFieldToTheFirstTap) {
     ASSERT_EQ(closers.size(), 1u);
     closers[0]->GetSceneObject().GetComponent<engine::Button>()->Click();
     EXPECT_FALSE(Root->SettingsScreen->GetSceneObject().ActiveSelf());
+
+    // A quick tap on the close control, pressed and lifted within one frame, closes the panel with
+    // nothing of the menu under the finger; the press still belongs to the control, so the first
+    // tap of the run is not taken from it.
+    gear->Click();
+    Frames(1);
+    const engine::UiNode* close = closers[0]->GetSceneObject().GetComponent<engine::Button>()->Node();
+    ASSERT_NE(close, nullptr);
+    const glm::vec2 centre = (close->CanvasMin() + close->CanvasMax()) * 0.5f * close->PixelsPerUnit;
+    engine::InputState& in = engine::Input::Current();
+    in.NextFrame();
+    in.ContactDown(engine::InputState::MouseContact, centre);
+    in.ContactUp(engine::InputState::MouseContact, centre);
+    engine::Runtime::Get().Frame(1.0f / 60);
+    EXPECT_FALSE(Root->SettingsScreen->GetSceneObject().ActiveSelf());
+    EXPECT_FALSE(engine::Input::IsPointerOverControl());
+    EXPECT_TRUE(engine::Input::IsPressOnControl());
+    Frames(1);
+    EXPECT_FALSE(engine::Input::IsPressOnControl());
 }
 
 TEST_F(LayoutTest, TheLevelLabelCountsFromOne) {
