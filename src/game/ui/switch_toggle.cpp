@@ -27,4 +27,22 @@ void SwitchToggle::ShowPicture() {
     if (engine::UiImage* icon = Icon.Get()) icon->Sprite = _isOn ? Active : Disabled;
 }
 
+void SwitchPicture::Reflect(engine::Reflector& r) {
+    r("Switch", Switch);
+    r("On", On);
+    r("Off", Off);
+    r("Image", Image);
+}
+
+void SwitchPicture::Awake() {
+    SwitchToggle* toggle = Switch.Get();
+    if (!toggle) return;
+    toggle->onValueChanged.AddListener(*this, [this](bool on) { Show(on); });
+    Show(toggle->isOn());
+}
+
+void SwitchPicture::Show(bool on) {
+    if (engine::UiImage* image = Image.Get()) image->Sprite = on ? On : Off;
+}
+
 }  // namespace game

@@ -32,4 +32,23 @@ private:
     bool _isOn = false;
 };
 
+// A picture beside a switch that shows the switch's state too (the settings screen's speaker, struck
+// out while the sound is off): it takes On or Off with every value the switch is given.
+class SwitchPicture final : public engine::Behaviour {
+public:
+    SPINSHOT_COMPONENT(SwitchPicture)
+
+    engine::Ref<SwitchToggle> Switch;
+    engine::Sprite On;                   // shown while the switch is on
+    engine::Sprite Off;                  // shown while it is off
+    engine::Ref<engine::UiImage> Image;  // shows On or Off
+
+    void Reflect(engine::Reflector& r) override;
+    // From the moment it wakes: the switch's value now, then every value it is given.
+    void Awake() override;
+
+private:
+    void Show(bool on);
+};
+
 }  // namespace game

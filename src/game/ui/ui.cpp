@@ -100,6 +100,7 @@ void RegisterScreenTypes() {
     TypeRegistry::RegisterComponent<game::LoseScreen>("LoseScreen");
     TypeRegistry::RegisterComponent<game::SettingsScreen>("SettingsScreen");
     TypeRegistry::RegisterComponent<SwitchToggle>("SwitchToggle");
+    TypeRegistry::RegisterComponent<SwitchPicture>("SwitchPicture");
     TypeRegistry::RegisterComponent<CloseScreenButton>("CloseScreenButton");
     TypeRegistry::RegisterComponent<LevelLabel>("LevelLabel");
     TypeRegistry::RegisterComponent<HintMotion>("HintMotion");

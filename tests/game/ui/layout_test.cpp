@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/services/progress.h"
+#include "game/ui/switch_toggle.h"
 #include "game/ui/widgets.h"
 #include "layout_fixture.h"
 
@@ -96,6 +97,25 @@ TEST_F(LayoutTest, CountersShowTheirIconAndSwitchesTheirPictures) {
         EXPECT_EQ(toggle->Icon->Sprite.Texture, toggle->Active.Texture);
         toggle->isOn(false);
         EXPECT_EQ(toggle->Icon->Sprite.Texture, toggle->Disabled.Texture);
+    }
+
+    // The speaker beside the sound switch shows the switch's state too, from the first showing on.
+    game::SwitchToggle* sounds = Root->SettingsScreen->SoundsToggle.Get();
+    std::vector<game::SwitchPicture*> pictures;
+    Root->SettingsScreen->GetSceneObject().GetComponentsInChildren(pictures, true);
+    ASSERT_EQ(pictures.size(), 1u);
+    const game::SwitchPicture& speaker = *pictures[0];
+    ASSERT_EQ(speaker.Switch.Get(), sounds);
+    ASSERT_TRUE(speaker.Image && speaker.On.Valid() && speaker.Off.Valid());
+    EXPECT_NE(speaker.On.Texture, speaker.Off.Texture);
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "sound stored on" : "sound stored off");
+        game::Progress::SetMusicOn(stored);
+        Root->SettingsScreen->Show(true);
+        EXPECT_EQ(speaker.Image->Sprite.Texture, (stored ? speaker.On : speaker.Off).Texture);
+        sounds->OnPointerClick();
+        EXPECT_EQ(speaker.Image->Sprite.Texture, (stored ? speaker.Off : speaker.On).Texture);
+        Root->SettingsScreen->Show(false);
     }
 }
 
