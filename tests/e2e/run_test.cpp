@@ -96,6 +96,16 @@ TEST_F(RunEndToEnd, RunningIntoTheFirstWallLosesTheRunAndShowsTheLoseScreen) {
     // A lost run keeps the stored level and balance.
     EXPECT_EQ(dump["Progress"]["CurrentLevel"], 0);
     EXPECT_EQ(dump["Progress"]["Money"], 0);
+
+    // The camera rests on the first preset of the shipped settings, the drag hint went with the run,
+    // and nothing pushed against a wall at the side.
+    const nlohmann::json& camera = dump["Camera"];
+    ASSERT_TRUE(camera.is_object()) << dump;
+    EXPECT_EQ(camera["Preset"]["Index"], 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(camera["LocalRotation"][i].get<float>(), camera["Preset"]["Rotation"][i].get<float>(), 1.0f);
+    EXPECT_EQ(dump["Tutorial"]["Shown"], false);
+    EXPECT_EQ(dump["Haptics"]["Pulses"], 0);
 }
 
 TEST_F(RunEndToEnd, SteeringRoundTheWallsCubesAndGapsReachesTheFinishLine) {

@@ -11,11 +11,14 @@
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
+#include "game/core/tutorial_view.h"
+#include "game/motion/camera_rig.h"
 #include "game/services/ads_wrapper.h"
 #include "game/services/loading_screen.h"
 #include "game/services/progress.h"
 #include "game/ui/ui.h"
 #include "sdk/game_analytics.h"
+#include "sdk/haptic.h"
 #include "sdk/install_attribution.h"
 #include "sdk/social_events.h"
 
@@ -35,6 +38,8 @@ nlohmann::json ObjectState(const engine::Component* c) {
     if (!c) return nullptr;
     return {{"Object", c->GetSceneObject().Name}, {"Active", c->GetSceneObject().ActiveSelf()}};
 }
+
+nlohmann::json Vector(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 
 nlohmann::json StoredList(const CollectionState& list) {
     engine::KeyValueStore& store = engine::KeyValueStore::Default();
@@ -72,6 +77,45 @@ nlohmann::json DumpPlayer() {
     j["Animation"] = animator ? nlohmann::json(animator->CurrentStateName()) : nlohmann::json();
     return j;
 }
+
+// The rig's camera: world pose, its pose relative to the character (what the rig eases), and the
+// preset in force with its place in the settings' table. A settled camera's local pose reads as the
+// preset's offset (with its height kept above the surface) and angles.
+nlohmann::json DumpCamera() {
+    const GameData* data = engine::Services::Get<GameData>();
+    const CameraStaff* staff = data ? data->CameraStaff.Get() : nullptr;
+    const engine::Transform* camera = staff ? staff->CameraTransform.Get() : nullptr;
+    if (!camera) return nullptr;
+    const CameraDesc* preset = data->Preset;
+    nlohmann::json j = {
+        {"Object", camera->GetSceneObject().Name},
+        {"Position", Vector(camera->Position())},
+        {"Rotation", Vector(Helper::EulerDegrees(camera->Rotation()))},
+        {"LocalPosition", Vector(camera->LocalPosition())},
+        {"LocalRotation", Vector(preset ? Helper::EulerDegreesNear(camera->LocalRotation(), preset->Rotation)
+                                        : Helper::EulerDegrees(camera->LocalRotation()))},
+        {"Preset", nullptr},
+    };
+    if (!preset) return j;
+    nlohmann::json index = nullptr;
+    const Configuration* configuration = engine::Services::Get<Configuration>();
+    if (const auto* settings =
+            configuration ? dynamic_cast<const CameraSettings*>(configuration->CameraSettings) : nullptr) {
+        for (size_t i = 0; i < settings->Presets.size(); ++i)
+            if (&settings->Presets[i] == preset) index = i;
+    }
+    j["Preset"] = {{"Index", index}, {"Offset", Vector(preset->Offset)}, {"Rotation", Vector(preset->Rotation)}};
+    return j;
+}
+
+nlohmann::json DumpTutorial() {
+    const GameData* data = engine::Services::Get<GameData>();
+    const TutorialView* tutorial = data ? data->Tutorial.Get() : nullptr;
+    if (!tutorial) return nullptr;
+    return {{"Object", tutorial->GetSceneObject().Name}, {"Shown", tutorial->GetSceneObject().ActiveInHierarchy()}};
+}
+
+nlohmann::json DumpHaptics() { return {{"Pulses", sdk::Haptic::PulseCount()}}; }
 
 nlohmann::json DumpProgress() {
     nlohmann::json j = nlohmann::json::object();
@@ -117,6 +161,9 @@ nlohmann::json DumpServices() {
 void RegisterDumpSections() {
     engine::Dump::Register("GameData", DumpGameData);
     engine::Dump::Register("Player", DumpPlayer);
+    engine::Dump::Register("Camera", DumpCamera);
+    engine::Dump::Register("Tutorial", DumpTutorial);
+    engine::Dump::Register("Haptics", DumpHaptics);
     engine::Dump::Register("Progress", DumpProgress);
     engine::Dump::Register("Services", DumpServices);
 }

@@ -5,13 +5,17 @@ namespace game {
 
 // The game's sections of the end-of-run dump: "GameData" (the level's state, null outside a level),
 // "Player" (the character on the cylinder: polar position, what it may still do, its animator
-// state), "Progress" (every stored property by name, and the two owned-item lists) and "Services" (the
-// registry's long-lived objects and how many of each exist in the scenes). Keys and other secrets
-// never appear.
+// state), "Camera" (where the rig's camera is and the preset it eases to), "Tutorial" (whether the
+// first level's drag hint is shown), "Haptics" (pulses asked for so far), "Progress" (every stored
+// property by name, and the two owned-item lists) and "Services" (the registry's long-lived objects
+// and how many of each exist in the scenes). Keys and other secrets never appear.
 void RegisterDumpSections();
 
 nlohmann::json DumpGameData();
 nlohmann::json DumpPlayer();
+nlohmann::json DumpCamera();
+nlohmann::json DumpTutorial();
+nlohmann::json DumpHaptics();
 nlohmann::json DumpProgress();
 nlohmann::json DumpServices();
 
