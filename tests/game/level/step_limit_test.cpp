@@ -4,9 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "ecs/systems.h"
+#include "ecs/world.h"
+#include "engine/core/process_state.h"
 #include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_module.h"
+#include "game/core/components.h"
 #include "game/core/configuration.h"
+#include "game/core/polar.h"
+#include "game/core/test_helpers.h"
 #include "game/motion/ground_probe.h"
+#include "game/motion/polar_to_position.h"
 #include "level_fixture.h"
 
 namespace game {
@@ -36,6 +47,54 @@ TEST(StepLimit, NoStepOutrunsTheScanOrSinksThroughAProbe) {
         configuration.VerticalDistance = c.Depth;
         EXPECT_FLOAT_EQ(Helper::LongestStep(configuration), c.Step);
     }
+}
+
+// A cube let go three units above the track, with the shipped fall speed and probe depth: in steps no
+// longer than the limit it lands on the track whatever the frame time; in one step of a long frame it
+// would sink past its probe's reach and through the floor.
+TEST(StepLimit, AFallingCubeLandsOnTheTrackWhateverTheFrameTime) {
+    for (const float frame : {1.0f / 60, 0.12f, 0.25f}) {
+        SCOPED_TRACE(frame);
+        engine::ProcessState::ResetAll();
+        engine::PhysicsModule physics;
+        engine::SceneObject& track = game_test::MakeObject("Track", {0, 0, 0});
+        track.Layer = 8;
+        auto& cylinder = track.AddComponent<engine::CylinderCollider>();
+        cylinder.Radius = 3;
+        cylinder.Height = 40;
+
+        Configuration configuration;
+        configuration.CollisionMask = 1u << 8;
+        configuration.Gravity = 9;
+        configuration.VerticalDistance = 0.6f;
+        configuration.VerticalRaysAmount = 3;
+        ecs::World world;
+        engine::SceneObject& cube = game_test::MakeObject("Cube");
+        const Polar start{90, 6, 0};
+        Helper::SetFromPolar(cube.GetTransform(), start);
+        ecs::Entity e = world.NewEntity();
+        e.Get<TransformRef>().value = &cube.GetTransform();
+        e.Get<Polar>() = start;
+        e.Get<Gravitable>();
+        ecs::Systems systems(world);
+        systems.Add(std::make_unique<CubeGravitySystem>());
+        systems.Add(std::make_unique<PolarToPositionSystem>());
+        systems.Inject(&configuration);
+        systems.Init();
+
+        engine::Time::MaxStep = Helper::LongestStep(configuration);
+        for (float time = 0; time < 2; time += frame) {
+            const int steps = engine::Time::BeginFrame(frame);
+            for (int i = 0; i < steps; ++i) {
+                engine::Time::Step();
+                systems.Run();
+            }
+        }
+        EXPECT_NEAR(e.Get<Polar>().Radius, 3, 1e-3f);
+        systems.Destroy();
+        world.Destroy();
+    }
+    engine::ProcessState::ResetAll();
 }
 
 class StepLimitLevel : public testing::LevelFixture {};
