@@ -1,13 +1,24 @@
 #include "engine/core/random.h"
 
+#include <optional>
+
+#include "engine/core/hash.h"
+
 namespace engine::Random {
 namespace {
 std::mt19937 g_gen{std::random_device{}()};
-}
+std::optional<uint32_t> g_fixedSeed;  // set by Seed, cleared by SeedFromDevice
+}  // namespace
 
 std::mt19937& Generator() { return g_gen; }
-void Seed(uint32_t seed) { g_gen.seed(seed); }
-void SeedFromDevice() { g_gen.seed(std::random_device{}()); }
+void Seed(uint32_t seed) {
+    g_gen.seed(seed);
+    g_fixedSeed = seed;
+}
+void SeedFromDevice() {
+    g_gen.seed(std::random_device{}());
+    g_fixedSeed.reset();
+}
 
 int Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
@@ -22,4 +33,9 @@ float Range(float min, float max) {
 }
 
 float Value() { return Range(0.0f, 1.0f); }
+
+uint32_t StreamSeed(uint32_t stream) {
+    if (!g_fixedSeed) return std::random_device{}();
+    return static_cast<uint32_t>(MixBits((static_cast<uint64_t>(*g_fixedSeed) << 32) | stream));
+}
 }  // namespace engine::Random

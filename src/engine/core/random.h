@@ -14,4 +14,8 @@ int Range(int minInclusive, int maxExclusive);
 float Range(float min, float max);
 // Float in [0, 1].
 float Value();
+// A seed for a generator of its own (a service that rolls dice without disturbing the game's
+// sequence), told apart from other such generators by `stream`. Repeatable when the shared generator
+// was given a fixed seed (the same seed and stream give the same value), from the device otherwise.
+uint32_t StreamSeed(uint32_t stream);
 }  // namespace engine::Random

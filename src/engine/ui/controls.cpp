@@ -22,6 +22,7 @@ void Canvas::Reflect(Reflector& r) {
     r("ReferenceResolution", ReferenceResolution);
     r("SortOrder", SortOrder);
     r("UseSafeArea", UseSafeArea);
+    r("AvoidReservedArea", AvoidReservedArea);
     if (r.IsLoading() && !(ReferenceResolution.x > 0 && ReferenceResolution.y > 0))
         r.Error(r.Pointer() + "/ReferenceResolution", "must be positive");
 }

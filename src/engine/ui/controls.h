@@ -88,15 +88,22 @@ private:
 // The screen root. Scales the reference resolution to the screen so that all of it stays visible:
 // the scale is the smaller of width and height ratios, and the other side of the canvas grows
 // (a tall phone gets a taller canvas, a tablet a wider one). Content is kept out of the safe-area
-// insets the platform reports (notches, rounded corners, gesture bars).
+// insets the platform reports (notches, rounded corners, gesture bars), and out of the screen edges
+// an overlay reserves for itself (an ad banner along the bottom), so screens lay out around it.
 class Canvas : public Behaviour {
 public:
     SPINSHOT_COMPONENT(Canvas)
     glm::vec2 ReferenceResolution{1080, 1920};
     int SortOrder = 0;  // higher draws later (on top)
     bool UseSafeArea = true;
+    // Keeps out of the reserved edges too. Off for the overlay that reserves them (it draws there) and
+    // for canvases that line up with the 3D view, which always fills the whole screen.
+    bool AvoidReservedArea = true;
     // Screen pixels kept free at the left, top, right and bottom; set by the platform layer.
     static inline glm::vec4 SafeAreaInsets{0};
+    // Screen pixels inside the safe area, at the left, top, right and bottom, that an overlay keeps for
+    // itself; every canvas that uses the safe area and avoids them keeps out of them too.
+    static inline glm::vec4 ReservedInsets{0};
 
     void Reflect(Reflector& r) override;
     void OnEnable() override;

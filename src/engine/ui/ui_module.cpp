@@ -179,7 +179,12 @@ void UiModule::Run(Pass pass) {
     for (size_t i = 0; i < _canvases.size(); ++i) {
         Canvas& c = *_canvases[i];
         Canvas::Fit(screen, c.ReferenceResolution, c._scale, c._size);
-        glm::vec4 inset = c.UseSafeArea ? glm::max(Canvas::SafeAreaInsets, glm::vec4(0)) / c._scale : glm::vec4(0);
+        glm::vec4 insetPixels(0);
+        if (c.UseSafeArea) {
+            insetPixels = glm::max(Canvas::SafeAreaInsets, glm::vec4(0));
+            if (c.AvoidReservedArea) insetPixels += glm::max(Canvas::ReservedInsets, glm::vec4(0));
+        }
+        glm::vec4 inset = insetPixels / c._scale;
         c._safeMin = {inset.x, inset.y};
         c._safeMax = glm::max(c._size - glm::vec2(inset.z, inset.w), c._safeMin);
         if (i == 0) {
@@ -366,6 +371,7 @@ namespace {
 [[maybe_unused]] const bool kReset = ProcessState::Register("event system", [] {
     EventSystem::Reset();
     Canvas::SafeAreaInsets = glm::vec4(0);
+    Canvas::ReservedInsets = glm::vec4(0);
 });
 }  // namespace
 
