@@ -34,6 +34,8 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/font.h"
 #include "game/autoplay/autoplay.h"
+#include "sdk/event_journal.h"
+#include "sdk/service_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -94,6 +96,8 @@ int OpenDataFolder(const app::LaunchOptions& o, fs::path& dataDir) {
         return Fail(o.DataDir.empty() ? 1 : 2, "cannot use the data folder {}: {}", dataDir.string(),
                     ec ? ec.message() : "not a folder");
     engine::Log::OpenFile((dataDir / "spinshot.log").string());
+    // What the analytics services are sent, one JSON line an event (sdk/event_journal.h).
+    sdk::EventJournal::Open((dataDir / "analytics.jsonl").string());
     engine::Log::Info("spinshot {} starting ({}, data in {})", SPINSHOT_VERSION, o.Headless ? "headless" : "windowed",
                       dataDir.string());
     return 0;
@@ -220,6 +224,9 @@ int Run(const app::LaunchOptions& o) {
     if (o.Dev) engine::SetDevelopmentBuild(true);
     engine::SetAutoplay(o.Autoplay);
     engine::SetHeadless(o.Headless);
+    if (o.Ads == "none") sdk::ServiceSettings::ForceAdNetwork(sdk::AdNetworkKind::None);
+    if (o.Ads == "local") sdk::ServiceSettings::ForceAdNetwork(sdk::AdNetworkKind::Local);
+    if (o.Ads == "failing") sdk::ServiceSettings::ForceAdNetwork(sdk::AdNetworkKind::Failing);
 
     RunModules modules;
     int code = LoadAssets(o, dataDir);

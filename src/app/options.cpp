@@ -106,6 +106,8 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
         "N");
     cli.add_option("--fps", o.Fps, "Frames a second at most when vsync does not pace them (default 60; 0: uncapped)")
         ->check(frameRate);
+    cli.add_option("--ads", o.Ads, "Ad network: none, local (house ads on the desktop) or failing (every ad fails)")
+        ->check(CLI::IsMember({"none", "local", "failing"}));
 
     auto oneLine = [](std::string message) {
         std::replace(message.begin(), message.end(), '\n', ' ');

@@ -23,7 +23,8 @@ struct LaunchOptions {
     bool WindowGiven = false;  // --window: that size; otherwise the window fits the display
     bool Gles = false;
     bool Vsync = true;
-    int Fps = 60;  // frames a second at most without vsync; 0: uncapped
+    int Fps = 60;     // frames a second at most without vsync; 0: uncapped
+    std::string Ads;  // "none", "local" or "failing"; empty: the settings decide
 };
 
 // Headless runs without --frames stop after this many frames, so a forgotten --frames never hangs CI.

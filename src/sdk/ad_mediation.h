@@ -1,36 +1,120 @@
 #pragma once
-// The ad-mediation service: banners, interstitials and rewarded videos. The game never calls it
-// directly: AdsWrapper (game/services) is the one object between it and the game, and holds the
-// game's rules of when to ask.
+// The ad-mediation service: a banner at the bottom of the screen, interstitials and rewarded videos.
+// The game never calls it directly: AdsWrapper (game/services) is the one object between it and the
+// game, and holds the game's rules of when to ask.
 //
-// Back ends, one file each, chosen by the build: ad_mediation_null.cpp (every desktop build and every
-// test; no ad is ever shown and every request is answered at once).
+// What the game relies on, and every back end provides:
+// - calls: an integration check, initialisation with the application key, banner load (shown once
+//   loaded), interstitial load / ready / show, rewarded video available / show; a show always takes
+//   the service's default placement;
+// - events (Events below), raised on the main thread, never inside the call that caused them unless
+//   noted by the back end; a handler may subscribe and unsubscribe handlers while an event runs.
+//
+// Back ends, one file each, chosen by AdNetworkKind (settings, or spinshot --ads):
+//   ad_mediation_null.cpp   none: nothing is ever ready, nothing is ever raised
+//   ad_mediation_local.cpp  local and failing: the desktop house-ad network, drawn by the engine's UI
+//                           (house_ad_overlay.h), deterministic under --seed
+// This file's .cpp holds what every back end shares: the counts of what was asked and answered.
 #include <memory>
 #include <string>
 
-#include "engine/rx/one_shot.h"
+#include "engine/ui/controls.h"
+#include "sdk/service_settings.h"
 
 namespace sdk {
 
+// What the service says about an ad it rewarded or that was clicked.
+struct AdPlacement {
+    std::string RewardName;
+    int RewardAmount = 0;
+    std::string PlacementName;
+};
+
+// Why a load or a show failed.
+struct AdError {
+    int Code = 0;
+    std::string Description;
+    // "code : description", the form logs and analytics show.
+    std::string Text() const;
+};
+
+// The service's events, in the engine's listener lists (AddListener returns an id for RemoveListener).
+struct AdEvents {
+    engine::UiEvent<const AdPlacement&> RewardedVideoClicked;
+    engine::UiEvent<bool> RewardedVideoAvailabilityChanged;
+    engine::UiEvent<> RewardedVideoClosed;
+    engine::UiEvent<> RewardedVideoStarted;
+    engine::UiEvent<const AdPlacement&> RewardedVideoRewarded;
+    engine::UiEvent<const AdError&> RewardedVideoShowFailed;
+    engine::UiEvent<> BannerLoaded;
+    engine::UiEvent<const AdError&> BannerLoadFailed;
+    engine::UiEvent<> BannerClicked;
+    engine::UiEvent<> InterstitialReady;
+    engine::UiEvent<const AdError&> InterstitialLoadFailed;
+    engine::UiEvent<> InterstitialShown;
+    engine::UiEvent<const AdError&> InterstitialShowFailed;
+    engine::UiEvent<> InterstitialClosed;
+};
+
+// What the game asked of the service and what it answered, for dumps and tests.
+struct AdCounts {
+    int Inits = 0;
+    int BannerLoads = 0;
+    int InterstitialLoads = 0;
+    int InterstitialShows = 0;  // shows asked for
+    int RewardedShows = 0;      // shows asked for
+    int BannersLoaded = 0;
+    int InterstitialsShown = 0;
+    int RewardedStarted = 0;
+    int RewardsGranted = 0;
+    int Failures = 0;  // load and show failures of every format
+};
+
 class AdMediation {
 public:
+    // The back end for `kind`, with the local network's settings (none ignores them).
+    static std::unique_ptr<AdMediation> Create(AdNetworkKind kind, const LocalAdNetworkSettings& settings);
+
     virtual ~AdMediation() = default;
+    AdMediation(const AdMediation&) = delete;
+    AdMediation& operator=(const AdMediation&) = delete;
 
-    // The build's back end, a fresh instance for the one AdsWrapper of the process.
-    static std::unique_ptr<AdMediation> Create();
-
+    // The game's calls, counted here and served by the back end.
+    void ValidateIntegration();
     // Starts the service with the application key (a secret: kept, never logged).
-    virtual void Init(const std::string& appKey) = 0;
-    virtual void LoadInterstitial() = 0;
-    // Returns at once whether or not an ad is shown.
-    virtual void ShowInterstitial() = 0;
-    // A banner of the standard size at the bottom of the screen.
-    virtual void ShowBanner() = 0;
-    // Whether a rewarded video can be shown now.
-    virtual bool HasRewarded() const = 0;
-    // Shows a rewarded video: true once the player earned the reward, false when no video could be
-    // shown, nothing when the video was closed early.
-    virtual engine::OneShot<bool> ShowRewarded() = 0;
+    void Init(const std::string& appKey);
+    // Loads a banner of the standard size at the bottom of the screen and shows it once loaded.
+    void LoadBanner();
+    void LoadInterstitial();
+    bool IsInterstitialReady() const { return InterstitialReadyNow(); }
+    void ShowInterstitial();
+    bool IsRewardedVideoAvailable() const { return RewardedAvailableNow(); }
+    void ShowRewardedVideo();
+
+    AdEvents Events;
+
+    const AdCounts& Counts() const { return _counts; }
+    // "none", "local" or "failing".
+    virtual const char* Name() const = 0;
+
+protected:
+    AdMediation();
+
+    virtual void DoValidateIntegration() {}
+    virtual void DoInit(const std::string& appKey) = 0;
+    virtual void DoLoadBanner() = 0;
+    virtual void DoLoadInterstitial() = 0;
+    virtual bool InterstitialReadyNow() const = 0;
+    virtual void DoShowInterstitial() = 0;
+    virtual bool RewardedAvailableNow() const = 0;
+    virtual void DoShowRewardedVideo() = 0;
+
+private:
+    AdCounts _counts;
 };
+
+// Back end makers, one per back-end file.
+std::unique_ptr<AdMediation> MakeNullAdMediation();
+std::unique_ptr<AdMediation> MakeLocalAdMediation(const LocalAdNetworkSettings& settings, bool failing);
 
 }  // namespace sdk

@@ -1,19 +1,19 @@
-// Null back end of the haptic feedback: there is no vibration to ask for; a pulse is only counted,
-// so that dumps and tests can see who asked for one.
-#include "engine/core/process_state.h"
+// Null back end of the haptic feedback: a desktop has no vibration to ask for, so a pulse is never
+// performed (Haptic counts it all the same).
 #include "sdk/haptic.h"
 
 namespace sdk {
 namespace {
-int g_pulses = 0;
-[[maybe_unused]] const bool kReset = engine::ProcessState::Register("haptic", [] { g_pulses = 0; });
+
+class NullHapticFeedbackManager final : public Haptic::HapticFeedbackManager {
+public:
+    bool Execute() override { return false; }
+};
+
 }  // namespace
 
-bool Haptic::Do() {
-    ++g_pulses;
-    return false;
+std::unique_ptr<Haptic::HapticFeedbackManager> Haptic::HapticFeedbackManager::Create() {
+    return std::make_unique<NullHapticFeedbackManager>();
 }
-
-int Haptic::PulseCount() { return g_pulses; }
 
 }  // namespace sdk

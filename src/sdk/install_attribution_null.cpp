@@ -4,27 +4,23 @@
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 #include "sdk/install_attribution.h"
-#include "sdk/service_settings.h"
 
 namespace sdk {
 namespace {
 
 class NullInstallAttribution final : public InstallAttribution {
 public:
-    explicit NullInstallAttribution(bool keyValid) : _keyValid(keyValid) {}
-
     void Connect() override {
         ++_connects;
         _connected = true;
-        // Only whether a usable key is present: the key itself never reaches a log.
-        engine::Log::Info("install attribution: null back end connected ({})",
-                          _keyValid ? "API key set" : "no valid API key in the settings");
+        // The game connects only with a well-formed key (checked where it starts the service); the
+        // key itself never reaches a log.
+        engine::Log::Info("install attribution: null back end connected (API key set)");
     }
     bool IsConnected() const override { return _connected; }
     int ConnectCount() const override { return _connects; }
 
 private:
-    bool _keyValid;
     bool _connected = false;
     int _connects = 0;
 };
@@ -35,8 +31,8 @@ std::optional<NullInstallAttribution> g_instance;
 
 }  // namespace
 
-InstallAttribution* InstallAttribution::GetInstance(const std::string& apiKey) {
-    if (!g_instance) g_instance.emplace(ServiceSettings::IsValidAttributionKey(apiKey));
+InstallAttribution* InstallAttribution::GetInstance(const std::string& /*apiKey*/) {
+    if (!g_instance) g_instance.emplace();
     return &*g_instance;
 }
 

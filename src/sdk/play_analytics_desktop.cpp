@@ -1,24 +1,99 @@
-// Null back end of the game-analytics service: nothing leaves the device.
+// Desktop back end of the game-analytics service: nothing leaves the device; each event becomes one
+// line of the analytics record (event_journal.h), as the dashboard would receive it:
+//   {"frame":..,"time":..,"service":"analytics","event":"Progression","status":"Start","progression":"Level0"}
+//   {..,"service":"analytics","event":"Ad","action":"Request","type":"Interstitial","sdk":"..","placement":".."}
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
-#include "sdk/game_analytics.h"
+#include "sdk/event_journal.h"
+#include "sdk/play_analytics.h"
 #include "sdk/service_settings.h"
 
-namespace sdk::GameAnalytics {
+namespace sdk::PlayAnalytics {
 namespace {
 int g_initializeCount = 0;
-[[maybe_unused]] const bool kReset = engine::ProcessState::Register("game analytics", [] { g_initializeCount = 0; });
+bool g_infoLog = false;
+[[maybe_unused]] const bool kReset = engine::ProcessState::Register("game analytics", [] {
+    g_initializeCount = 0;
+    g_infoLog = false;
+});
+
+void Send(nlohmann::ordered_json line) {
+    if (g_infoLog) engine::Log::Info("game analytics: {}", line.dump());
+    EventJournal::Append(std::move(line));
+}
 }  // namespace
 
 void Initialize(const AnalyticsSettings& settings) {
     ++g_initializeCount;
+    g_infoLog = settings.InfoLog;
     const ServiceSettings& keys = ServiceSettings::Current();
     const bool keysSet = !keys.AnalyticsGameKey.empty() && !keys.AnalyticsSecretKey.empty();
-    engine::Log::Info("game analytics: null back end initialised, build \"{}\" ({})", settings.Build,
-                      keysSet ? "keys set" : "no keys in the settings");
+    engine::Log::Info(
+        "game analytics: desktop back end initialised, build \"{}\" ({}); events go to the analytics record",
+        settings.Build, keysSet ? "keys set" : "no keys in the settings");
 }
 
 bool IsInitialized() { return g_initializeCount > 0; }
 int InitializeCount() { return g_initializeCount; }
 
-}  // namespace sdk::GameAnalytics
+void AddProgressionEvent(ProgressionStatus status, const std::string& progression) {
+    nlohmann::ordered_json line = EventJournal::NewLine("analytics");
+    line["event"] = "Progression";
+    line["status"] = NameOf(status);
+    line["progression"] = progression;
+    Send(std::move(line));
+}
+
+void AddAdEvent(AdAction action, AdType type, const std::string& adSdkName, const std::string& placement) {
+    nlohmann::ordered_json line = EventJournal::NewLine("analytics");
+    line["event"] = "Ad";
+    line["action"] = NameOf(action);
+    line["type"] = NameOf(type);
+    line["sdk"] = adSdkName;
+    line["placement"] = placement;
+    Send(std::move(line));
+}
+
+const char* NameOf(ProgressionStatus status) {
+    switch (status) {
+        case ProgressionStatus::Start:
+            return "Start";
+        case ProgressionStatus::Complete:
+            return "Complete";
+        case ProgressionStatus::Fail:
+            return "Fail";
+    }
+    return "?";
+}
+
+const char* NameOf(AdAction action) {
+    switch (action) {
+        case AdAction::Show:
+            return "Show";
+        case AdAction::FailedShow:
+            return "FailedShow";
+        case AdAction::RewardReceived:
+            return "RewardReceived";
+        case AdAction::Request:
+            return "Request";
+        case AdAction::Loaded:
+            return "Loaded";
+        case AdAction::Clicked:
+            return "Clicked";
+    }
+    return "?";
+}
+
+const char* NameOf(AdType type) {
+    switch (type) {
+        case AdType::Interstitial:
+            return "Interstitial";
+        case AdType::RewardedVideo:
+            return "RewardedVideo";
+        case AdType::Banner:
+            return "Banner";
+    }
+    return "?";
+}
+
+}  // namespace sdk::PlayAnalytics

@@ -3,12 +3,30 @@
 // progress and ad views alongside the social network's own install data. The game uses nothing else of
 // the social service (no login, no sharing).
 //
-// Back ends, one file each, chosen by the build: social_events_null.cpp (every desktop build and every
-// test; logs one line at initialisation and sends nothing).
+// Back ends, one file each, chosen by the build: social_events_desktop.cpp (every desktop build and
+// every test; each event becomes one line of the analytics record, event_journal.h, and nothing leaves
+// the device).
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
 namespace sdk::SocialEvents {
+
+// The service's predefined event for a level reached, and its level parameter.
+inline constexpr const char* kLevelAchieved = "LevelAchieved";
+inline constexpr const char* kLevelParameter = "Level";
+
+// An event's parameters, in the order they were added (which is the order the service shows).
+using Value = std::variant<int, std::string>;
+using Parameters = std::vector<std::pair<std::string, Value>>;
 
 bool IsInitialized();
 // Starts the service with its defaults: no callbacks, no login response.
 void Init();
+
+// Sends the event `name` with `parameters` (no value to sum). The service copies what it needs: it
+// keeps no reference to `parameters` beyond the call. Events before Init are dropped.
+void LogAppEvent(const std::string& name, const Parameters& parameters);
 
 }  // namespace sdk::SocialEvents

@@ -25,8 +25,9 @@ TEST_F(BootEndToEnd, FreshInstallBootsIntoTheFirstLevelWithOneOfEachService) {
     EXPECT_EQ(services["Configuration"], "configuration");
     EXPECT_EQ(services["Instances"], (nlohmann::json{{"LoadingScreen", 1}, {"UI", 1}, {"AnalyticsSettings", 1}}));
     EXPECT_EQ(services["LoadingScreen"]["Active"], false);  // hidden once the level's world was ready
-    EXPECT_EQ(services["AdsWrapper"]["InitCount"], 1);
-    EXPECT_EQ(services["AdsWrapper"]["InterstitialShowRequests"], 0);
+    EXPECT_EQ(services["AdsWrapper"], "local");
+    EXPECT_EQ(dump["Ads"]["Requests"]["Inits"], 1);
+    EXPECT_EQ(dump["Ads"]["Requests"]["InterstitialShows"], 0);
     EXPECT_EQ(services["Attribution"]["Connects"], 1);
     EXPECT_EQ(services["Analytics"]["Initialized"], 1);
     EXPECT_EQ(services["SocialEvents"]["Initialized"], true);

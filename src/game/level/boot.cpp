@@ -15,8 +15,10 @@ void Boot::Reflect(engine::Reflector& r) { r("Configuration", Configuration); }
 void Boot::Start() { StartRoutine(Run(), "Boot"); }
 
 engine::Routine Boot::Run() {
-    // The services started below read their keys from here; the environment overrides the asset.
-    sdk::ServiceSettings::Install(engine::AssetDatabase::Get().Find<sdk::ServiceSettings>("settings"));
+    // The services started below read their keys from here; the environment overrides the asset. An
+    // asset set without settings leaves the process's as they are (the defaults and the environment).
+    if (const auto* settings = engine::AssetDatabase::Get().Find<sdk::ServiceSettings>("settings"))
+        sdk::ServiceSettings::Install(settings);
     engine::Services::Set<game::Configuration>(Configuration);
     Helper::FullInit();
     // The services' own Start (the cover and the screen root move to the scene that survives loads)

@@ -14,12 +14,14 @@
 #include "game/core/tutorial_view.h"
 #include "game/motion/camera_rig.h"
 #include "game/services/ads_wrapper.h"
+#include "game/services/analytics_wrapper.h"
 #include "game/services/loading_screen.h"
 #include "game/services/progress.h"
 #include "game/ui/ui.h"
-#include "sdk/game_analytics.h"
+#include "sdk/event_journal.h"
 #include "sdk/haptic.h"
 #include "sdk/install_attribution.h"
+#include "sdk/play_analytics.h"
 #include "sdk/social_events.h"
 
 namespace game {
@@ -141,10 +143,10 @@ nlohmann::json DumpServices() {
         {"GameData", engine::Services::Has<GameData>()},
         {"LoadingScreen", ObjectState(engine::Services::Get<LoadingScreen>())},
         {"UI", ObjectState(engine::Services::Get<UI>())},
-        {"AdsWrapper", ads ? ads->ToJson() : nlohmann::json()},
+        {"AdsWrapper", ads ? nlohmann::json(ads->Network().Name()) : nlohmann::json()},
         {"Analytics",
          {{"Settings", ObjectState(engine::Services::Get<sdk::AnalyticsSettings>())},
-          {"Initialized", sdk::GameAnalytics::InitializeCount()}}},
+          {"Initialized", sdk::PlayAnalytics::InitializeCount()}}},
         {"Attribution", attribution ? nlohmann::json{{"Connected", attribution->IsConnected()},
                                                      {"Connects", attribution->ConnectCount()}}
                                     : nlohmann::json()},
@@ -158,6 +160,39 @@ nlohmann::json DumpServices() {
     };
 }
 
+nlohmann::json DumpAds() {
+    const AdsWrapper* ads = engine::Services::Get<AdsWrapper>();
+    if (!ads) return nullptr;
+    const sdk::AdMediation& network = ads->Network();
+    const sdk::AdCounts& n = network.Counts();
+    return {
+        {"Network", network.Name()},
+        {"Requests",
+         {{"Inits", n.Inits},
+          {"BannerLoads", n.BannerLoads},
+          {"InterstitialLoads", n.InterstitialLoads},
+          {"InterstitialShows", n.InterstitialShows},
+          {"RewardedShows", n.RewardedShows}}},
+        {"Shows",
+         {{"BannersLoaded", n.BannersLoaded},
+          {"InterstitialsShown", n.InterstitialsShown},
+          {"RewardedStarted", n.RewardedStarted}}},
+        {"RewardsGranted", n.RewardsGranted},
+        {"Failures", n.Failures},
+        {"InterstitialReady", network.IsInterstitialReady()},
+        {"RewardedAvailable", network.IsRewardedVideoAvailable()},
+        {"Pacing", ads->PacingState()},
+    };
+}
+
+nlohmann::json DumpAnalytics() {
+    nlohmann::json events = nlohmann::json::object();
+    for (const auto& [name, count] : AnalyticsWrapper::Reported()) events[name] = count;
+    return {{"Events", events},
+            {"Sent", sdk::EventJournal::AppendedCount()},
+            {"SocialInitialized", sdk::SocialEvents::IsInitialized()}};
+}
+
 void RegisterDumpSections() {
     engine::Dump::Register("GameData", DumpGameData);
     engine::Dump::Register("Player", DumpPlayer);
@@ -166,6 +201,8 @@ void RegisterDumpSections() {
     engine::Dump::Register("Haptics", DumpHaptics);
     engine::Dump::Register("Progress", DumpProgress);
     engine::Dump::Register("Services", DumpServices);
+    engine::Dump::Register("Ads", DumpAds);
+    engine::Dump::Register("Analytics", DumpAnalytics);
 }
 
 }  // namespace game

@@ -17,7 +17,7 @@
 #include "game/presentation/wobble.h"
 #include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
-#include "sdk/game_analytics.h"
+#include "sdk/sdk_types.h"
 #include "sdk/service_settings.h"
 
 namespace game {
@@ -65,7 +65,7 @@ void RegisterGameTypes() {
     // Components: finale
     TypeRegistry::RegisterComponent<FinalPlane>("FinalPlane");
     // Components: outside services
-    TypeRegistry::RegisterComponent<sdk::AnalyticsSettings>("AnalyticsSettings");
+    sdk::RegisterSdkTypes();
 
     // Registered with the types so that every program that can load the game can also dump it.
     RegisterDumpSections();

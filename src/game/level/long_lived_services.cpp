@@ -11,8 +11,8 @@
 #include "game/services/ads_wrapper.h"
 #include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
-#include "sdk/game_analytics.h"
 #include "sdk/install_attribution.h"
+#include "sdk/play_analytics.h"
 #include "sdk/service_settings.h"
 
 namespace game::Helper {
@@ -71,9 +71,23 @@ void InitializeLoadingScreen() {
     engine::Services::Set<LoadingScreen>(cover);
 }
 
+namespace {
+// The ad network of the settings (or of spinshot --ads); none, with one log line, when the
+// application key is malformed, so a mistyped key never reaches a service and the game plays on.
+std::unique_ptr<sdk::AdMediation> MakeAdNetwork() {
+    const sdk::ServiceSettings& settings = sdk::ServiceSettings::Current();
+    if (settings.AdNetwork != sdk::AdNetworkKind::None && !sdk::ServiceSettings::IsValidAdsAppKey(settings.AdsAppKey)) {
+        engine::Log::Error(
+            "ads: the application key (AdsAppKey) is not 8 lower-case hexadecimal characters; ads are off");
+        return sdk::MakeNullAdMediation();
+    }
+    return sdk::AdMediation::Create(settings.AdNetwork, settings.LocalAds);
+}
+}  // namespace
+
 void InitializeAds() {
     if (engine::Services::Has<AdsWrapper>()) return;
-    AdsOwner() = std::make_unique<AdsWrapper>();
+    AdsOwner() = std::make_unique<AdsWrapper>(MakeAdNetwork());
     // Registered before Init, so anything Init reaches finds the wrapper already in place.
     engine::Services::Set<AdsWrapper>(AdsOwner().get());
     AdsOwner()->Init();
@@ -97,15 +111,21 @@ void InitializeAnalytics() {
     }
     // The service keeps using its settings object for the whole process, so it must outlive the scene.
     engine::DontDestroyOnLoad(copy);
-    sdk::GameAnalytics::Initialize(*settings);
+    sdk::PlayAnalytics::Initialize(*settings);
     engine::Services::Set<sdk::AnalyticsSettings>(settings);
 }
 
 void InitializeAttribution() {
     if (engine::Services::Has<sdk::InstallAttribution>()) return;
-    sdk::InstallAttribution* instance =
-        sdk::InstallAttribution::GetInstance(sdk::ServiceSettings::Current().AttributionApiKey);
-    instance->Connect();
+    const std::string& key = sdk::ServiceSettings::Current().AttributionApiKey;
+    sdk::InstallAttribution* instance = sdk::InstallAttribution::GetInstance(key);
+    // Registered either way, so later start-ups find it and say this once.
+    if (sdk::ServiceSettings::IsValidAttributionKey(key))
+        instance->Connect();
+    else
+        engine::Log::Error(
+            "install attribution: the API key (AttributionApiKey) is not 32 upper-case letters and digits; "
+            "attribution is off");
     engine::Services::Set<sdk::InstallAttribution>(instance);
 }
 

@@ -7,6 +7,7 @@
 #include "game/services/progress.h"
 #include "level_fixture.h"
 #include "sdk/install_attribution.h"
+#include "sdk/play_analytics.h"
 #include "sdk/social_events.h"
 
 namespace game {
@@ -17,7 +18,7 @@ class GameLifecycle : public testing::LevelFixture {};
 TEST_F(GameLifecycle, AnyNumberOfLevelLoadsKeepsExactlyOneOfEachService) {
     sdk::InstallAttribution* attribution = nullptr;
     const int connectsBefore = sdk::InstallAttribution::GetInstance("")->ConnectCount();
-    const int analyticsBefore = sdk::GameAnalytics::InitializeCount();
+    const int analyticsBefore = sdk::PlayAnalytics::InitializeCount();
     BootToFirstLevel();
     LoadingScreen* cover = engine::Services::Get<LoadingScreen>();
     UI* ui = engine::Services::Get<UI>();
@@ -41,9 +42,9 @@ TEST_F(GameLifecycle, AnyNumberOfLevelLoadsKeepsExactlyOneOfEachService) {
         EXPECT_EQ(engine::Services::Get<sdk::AnalyticsSettings>(), analytics);
         EXPECT_EQ(engine::Services::Get<sdk::InstallAttribution>(), attribution);
     }
-    EXPECT_EQ(ads->InitCount(), 1);
+    EXPECT_EQ(ads->Network().Counts().Inits, 1);
     EXPECT_EQ(attribution->ConnectCount() - connectsBefore, 1);
-    EXPECT_EQ(sdk::GameAnalytics::InitializeCount() - analyticsBefore, 1);
+    EXPECT_EQ(sdk::PlayAnalytics::InitializeCount() - analyticsBefore, 1);
     EXPECT_TRUE(sdk::SocialEvents::IsInitialized());
     // Every level start resets the screens, the boot scene does not.
     EXPECT_EQ(ui->ResetCount(), 6);

@@ -22,7 +22,8 @@
 #include "game/level/game_types.h"
 #include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
-#include "sdk/game_analytics.h"
+#include "sdk/play_analytics.h"
+#include "sdk/service_settings.h"
 
 namespace game::testing {
 
@@ -33,6 +34,11 @@ protected:
     void SetUp() override {
         engine::ProcessState::ResetAll();
         RegisterGameTypes();
+        // As a build supplied with its keys; the ad network stays the null one.
+        sdk::ServiceSettings settings;
+        settings.AttributionApiKey = "Q7ZK2M9X4TBV8RWC3NHJ6LPD5FGY1SAE";
+        settings.AdsAppKey = "1a2b3c4d";
+        sdk::ServiceSettings::Install(&settings);
 
         _cover.Root->AddComponent<LoadingScreen>();
         _ui.Root->AddComponent<UI>();

@@ -5,6 +5,7 @@
 
 #include "game/level/long_lived_services.h"
 #include "game/services/ads_wrapper.h"
+#include "game/services/analytics_wrapper.h"
 #include "game/services/loading_screen.h"
 #include "game/services/progress.h"
 #include "level_fixture.h"
@@ -43,28 +44,38 @@ TEST_F(LevelLoading, BootLoadsTheSceneOfTheStoredLevel) {
         TearDown();
         SetUp();
         if (c.stored) Progress::SetCurrentLevel(*c.stored);
+        // A level registered before the boot that would show interstitials: an attempt at boot would
+        // be reported.
+        GameData before;
+        before.Level = 5;
+        engine::Services::Set<GameData>(&before);
         BootToFirstLevel();
         EXPECT_EQ(engine::Runtime::Get().ActiveScene().Name, c.scene) << (c.stored ? *c.stored : -1000);
         // Boot never asks for an interstitial.
-        EXPECT_EQ(engine::Services::Get<AdsWrapper>()->InterstitialShowRequests(), 0);
+        EXPECT_FALSE(AnalyticsWrapper::Reported().contains("InterstitialFailed"));
     }
 }
 
 TEST_F(LevelLoading, LoadAsksForAnInterstitialOnlyWhenToldAndLoadsAtTheEndOfTheFrameEitherWay) {
+    // A level that shows interstitials, on a network that never has one: every attempt is reported.
+    Progress::SetCurrentLevel(2);
     BootToFirstLevel();
-    AdsWrapper* ads = engine::Services::Get<AdsWrapper>();
+    auto attempts = [] {
+        const auto it = AnalyticsWrapper::Reported().find("InterstitialFailed");
+        return it == AnalyticsWrapper::Reported().end() ? 0 : it->second;
+    };
     Progress::SetCurrentLevel(1);
 
     Helper::LoadLevel(true);
-    EXPECT_EQ(ads->InterstitialShowRequests(), 1);
+    EXPECT_EQ(attempts(), 1);
     EXPECT_TRUE(CoverShown());
-    EXPECT_EQ(engine::Runtime::Get().ActiveScene().Name, "LevelA");  // not before the end of the frame
+    EXPECT_EQ(engine::Runtime::Get().ActiveScene().Name, "LevelC");  // not before the end of the frame
     engine::Runtime::Get().EndOfFrame();
     EXPECT_EQ(engine::Runtime::Get().ActiveScene().Name, "LevelB");
 
     Helper::LoadLevel(false);
     engine::Runtime::Get().EndOfFrame();
-    EXPECT_EQ(ads->InterstitialShowRequests(), 1);
+    EXPECT_EQ(attempts(), 1);
 }
 
 TEST_F(LevelLoading, AnEmptyLevelListKeepsTheCurrentScene) {

@@ -7,8 +7,10 @@
 #include "game/services/loading_screen.h"
 #include "game/services/progress.h"
 #include "level_fixture.h"
+#include "sdk/event_journal.h"
 #include "sdk/haptic.h"
 #include "sdk/install_attribution.h"
+#include "sdk/play_analytics.h"
 #include "sdk/social_events.h"
 
 namespace game {
@@ -42,9 +44,10 @@ TEST_F(ProcessReset, NothingOfABootedLevelSurvivesIt) {
     EXPECT_FALSE(engine::Services::Has<sdk::InstallAttribution>());
     EXPECT_FALSE(engine::KeyValueStore::Default().HasKey("CurrentLevel"));
     EXPECT_TRUE(Progress::Skyboxes().ReceivedSkins.empty());
-    EXPECT_EQ(AnalyticsWrapper::Reported().Start, 0);
+    EXPECT_TRUE(AnalyticsWrapper::Reported().empty());
+    EXPECT_TRUE(sdk::EventJournal::Recent().empty());
     EXPECT_EQ(sdk::Haptic::PulseCount(), 0);
-    EXPECT_EQ(sdk::GameAnalytics::InitializeCount(), 0);
+    EXPECT_EQ(sdk::PlayAnalytics::InitializeCount(), 0);
     EXPECT_FALSE(sdk::SocialEvents::IsInitialized());
     EXPECT_EQ(sdk::InstallAttribution::GetInstance("")->ConnectCount(), 0);
 }
@@ -58,8 +61,8 @@ TEST_F(ProcessReset, TheNextBootStartsEveryServiceAgainOnce) {
 
     EXPECT_EQ(engine::Runtime::Get().ActiveScene().Name, "LevelA");
     ASSERT_TRUE(engine::Services::Has<AdsWrapper>());
-    EXPECT_EQ(engine::Services::Get<AdsWrapper>()->InitCount(), 1);
-    EXPECT_EQ(sdk::GameAnalytics::InitializeCount(), 1);
+    EXPECT_EQ(engine::Services::Get<AdsWrapper>()->Network().Counts().Inits, 1);
+    EXPECT_EQ(sdk::PlayAnalytics::InitializeCount(), 1);
     EXPECT_EQ(sdk::InstallAttribution::GetInstance("")->ConnectCount(), 1);
     EXPECT_EQ(CountInScenes<LoadingScreen>(), 1);
     EXPECT_EQ(CountInScenes<UI>(), 1);

@@ -6,7 +6,9 @@
 
 #include "game/core/core_fixture.h"
 #include "game/core/tutorial_view.h"
+#include "game/services/analytics_wrapper.h"
 #include "game/services/progress.h"
+#include "sdk/event_journal.h"
 
 namespace core_test {
 namespace {
@@ -30,6 +32,20 @@ protected:
         e.Get<game::Shooting>();
         view->Entity = e;
         return e;
+    }
+
+    // How often the analytics wrapper was asked for `operation`.
+    static int Reported(const char* operation) {
+        const auto& reported = game::AnalyticsWrapper::Reported();
+        const auto it = reported.find(operation);
+        return it == reported.end() ? 0 : it->second;
+    }
+    // The progression named by the last progression event the game-analytics service received.
+    static std::string LastProgression() {
+        const auto& lines = sdk::EventJournal::Recent();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if ((*it)["event"] == "Progression") return (*it)["progression"];
+        return "";
     }
 
     bool Shown(const engine::RefBase& screen) {
@@ -90,11 +106,11 @@ TEST_F(StateTest, EnteringEachStateDoesWhatTheStateMeans) {
         EXPECT_EQ(hero.Has<game::Moving>(), c.Moving);
         EXPECT_EQ(hero.Has<game::Controllable>(), c.Controllable);
         EXPECT_EQ(hero.Has<game::Shooting>(), c.Shooting);
-        EXPECT_EQ(game::AnalyticsWrapper::Reported().Start, c.Start);
-        EXPECT_EQ(game::AnalyticsWrapper::Reported().Fail, c.Fail);
-        EXPECT_EQ(game::AnalyticsWrapper::Reported().Win, c.Won);
+        EXPECT_EQ(Reported("LogLevelStart"), c.Start);
+        EXPECT_EQ(Reported("LogLevelFail"), c.Fail);
+        EXPECT_EQ(Reported("LogLevelWin"), c.Won);
         if (c.Start + c.Fail + c.Won > 0) {
-            EXPECT_EQ(game::AnalyticsWrapper::Reported().LastLevel, 4);
+            EXPECT_EQ(LastProgression(), "Level4");
         }
         std::string calls;
         for (const auto& call : animation->Calls) calls += call;
@@ -244,7 +260,7 @@ TEST_F(StateTest, EveryRequestIsAppliedInArrivalOrder) {
     Post(States::Lose);
     Post(States::Lose);
     Frame();
-    EXPECT_EQ(game::AnalyticsWrapper::Reported().Fail, 2);
+    EXPECT_EQ(Reported("LogLevelFail"), 2);
     EXPECT_TRUE(ui->LoseScreen->GetSceneObject().ActiveSelf());
 
     // Enemy contact during the finale: the loss is shown on top, the win's progress stays.

@@ -1,7 +1,8 @@
 #pragma once
 // The screen root built in code: every screen of a run with the controls the game wires, under one
 // canvas, over the real runtime, UI module, stored progress and level loading. Level scenes load as
-// empty scenes whose names are recorded; the ads wrapper is a fake whose rewarded answer a test sets.
+// empty scenes whose names are recorded; the ads wrapper is the real one, over a scriptable ad service
+// whose rewarded answer a test sets.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,30 +19,19 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/ui_module.h"
+#include "fake_ad_mediation.h"
 #include "fresh_screen_state.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
 #include "game/level/game_types.h"
 #include "game/services/ads_wrapper.h"
+#include "game/services/analytics_wrapper.h"
 #include "game/services/progress.h"
 #include "game/ui/ui.h"
+#include "sdk/event_journal.h"
+#include "sdk/social_events.h"
 
 namespace ui_test {
-
-// Answers rewarded requests as the test says: granted, refused, or (unset) not until Answer is called,
-// as a video the player is still watching.
-class FakeAds final : public game::AdsWrapper {
-public:
-    std::optional<bool> Answer;
-    std::vector<std::string> Placements;
-    std::vector<engine::Emitter<bool>> Waiting;
-
-    engine::OneShot<bool> ShowRewarded(const std::string& placementId) override {
-        Placements.push_back(placementId);
-        if (Answer) return engine::OneShot<bool>::Just(*Answer);
-        return engine::OneShot<bool>::Create([this](const engine::Emitter<bool>& e) { Waiting.push_back(e); });
-    }
-};
 
 class ScreensTest : public ::testing::Test {
 protected:
@@ -51,7 +41,11 @@ protected:
         Config.Levels = {"LevelA", "LevelB", "LevelC"};
         engine::Services::Set<game::Configuration>(&Config);
         engine::Services::Set<game::GameData>(&Data);
-        engine::Services::Set<game::AdsWrapper>(&Ads);
+        Ads = std::make_unique<game::AdsWrapper>(testing_ads::MakeFake(Network));
+        Ads->Init();
+        engine::Services::Set<game::AdsWrapper>(Ads.get());
+        // The placement ids reach only the social events.
+        sdk::SocialEvents::Init();
         engine::Runtime::Get().SetSceneLoader([this](const std::string& name, engine::Scene&) {
             Loaded.push_back(name);
             return true;
@@ -171,9 +165,26 @@ protected:
     }
     static bool Shown(const engine::Component* c) { return c && c->GetSceneObject().ActiveSelf(); }
 
+    // Interstitials the wrapper tried to show since start-up: shown, or none ready (the network here
+    // never has one, so every attempt the rules let through is reported as not ready).
+    static int InterstitialAttempts() {
+        const auto& reported = game::AnalyticsWrapper::Reported();
+        const auto it = reported.find("InterstitialFailed");
+        return it == reported.end() ? 0 : it->second;
+    }
+    // The placement ids of the rewarded videos started, in order.
+    static std::vector<std::string> RewardedPlacements() {
+        std::vector<std::string> ids;
+        for (const auto& line : sdk::EventJournal::Recent())
+            if (line["service"] == "social" && line["event"] == "RV" && line["parameters"]["Action"] == "Show")
+                ids.push_back(line["parameters"]["Placement"]);
+        return ids;
+    }
+
     game::Configuration Config;
     game::GameData Data;
-    FakeAds Ads;
+    testing_ads::FakeAdMediation* Network = nullptr;
+    std::unique_ptr<game::AdsWrapper> Ads;
     std::vector<std::string> Loaded;
 
     game::UI* Root = nullptr;

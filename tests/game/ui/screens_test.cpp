@@ -322,6 +322,11 @@ TEST_F(StateScreensTest, WinShowsTheDoubleCoinGroupOnEveryThirdLevelWithBothLabe
 
 class LeaveTest : public ScreensTest {
 protected:
+    // A level that shows interstitials, so every attempt the buttons make reaches the network.
+    void SetUp() override {
+        ScreensTest::SetUp();
+        Data.Level = 2;
+    }
     // The win screen as the state machine leaves it: stored balance already holding the run's coins,
     // stored level advanced, the wanted group shown and the buttons wired.
     void ShowWin(bool doubleOffer) {
@@ -339,7 +344,7 @@ TEST_F(LeaveTest, WinButtonsLoadTheNextLevel) {
     struct Case {
         const char* Name;
         bool DoubleOffer;
-        std::optional<bool> Answer;  // for the double-coin button
+        std::optional<bool> Answer;  // for the double-coin button: a video that rewards, or fails to show
         int Presses;                 // on consecutive frames, before the load lands
         bool Loads;
         int Interstitials;
@@ -357,59 +362,65 @@ TEST_F(LeaveTest, WinButtonsLoadTheNextLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.Name << " x" << c.Presses);
         Loaded.clear();
-        Ads.Placements.clear();
-        Ads.Answer = c.Answer;
+        Network->RewardedAvailable = true;
+        Network->AnswerShows = c.Answer;
+        const size_t placementsBefore = RewardedPlacements().size();
         ShowWin(c.DoubleOffer);
         engine::Button* button = c.Name == std::string("NextButton")       ? Win->NextButton.Get()
                                  : c.Name == std::string("NoThanksButton") ? Win->NoThanksButton.Get()
                                                                            : Win->DoubleCoinRewardButton.Get();
-        const int interstitialsBefore = Ads.InterstitialShowRequests();
+        const int interstitialsBefore = InterstitialAttempts();
         for (int i = 0; i < c.Presses; ++i) Tap(CentreOf(*button));
         Frames(1);
         EXPECT_EQ(Loaded, c.Loads ? std::vector<std::string>{"LevelB"} : std::vector<std::string>{});
-        EXPECT_EQ(Ads.InterstitialShowRequests() - interstitialsBefore, c.Interstitials);
+        EXPECT_EQ(InterstitialAttempts() - interstitialsBefore, c.Interstitials);
         EXPECT_EQ(Progress::Money(), c.Money);
         if (c.Answer) {
             // Once granted the screen is leaving: later presses ask for no more videos.
             const size_t requests = *c.Answer ? 1 : static_cast<size_t>(c.Presses);
-            EXPECT_EQ(Ads.Placements, std::vector<std::string>(requests, "DoubleCoinReward"));
+            const std::vector<std::string> placements = RewardedPlacements();
+            EXPECT_EQ(
+                std::vector<std::string>(placements.begin() + static_cast<long>(placementsBefore), placements.end()),
+                std::vector<std::string>(requests, "DoubleCoinReward"));
         }
         Root->ResetState();
     }
 }
 
 TEST_F(LeaveTest, AGrantedDoubleThenNoThanksGrantsAndLoadsOnce) {
-    Ads.Answer = true;
+    Network->RewardedAvailable = true;
+    Network->AnswerShows = true;
     ShowWin(true);
     Win->DoubleCoins();
     Win->NextLevel();
     Frames(1);
     EXPECT_EQ(Loaded, std::vector<std::string>{"LevelB"});
-    EXPECT_EQ(Ads.InterstitialShowRequests(), 0);
+    EXPECT_EQ(InterstitialAttempts(), 0);
     EXPECT_EQ(Progress::Money(), 114);
 }
 
 TEST_F(LeaveTest, OnlyTheLatestRewardedRequestCounts) {
+    Network->RewardedAvailable = true;
     ShowWin(true);
-    // The first video was closed early (no answer); the player asks again and earns the second.
+    // The first video was closed early (no answer); the player asks again and earns the second,
+    // which rewards once.
     Win->DoubleCoins();
     Win->DoubleCoins();
-    ASSERT_EQ(Ads.Waiting.size(), 2u);
-    EXPECT_FALSE(Ads.Waiting[0].IsOpen());
-    Ads.Waiting[0].Value(true);
+    ASSERT_EQ(Network->Counts().RewardedShows, 2);
     EXPECT_EQ(Progress::Money(), 107);
-    Ads.Waiting[1].Value(true);
+    Network->Events.RewardedVideoRewarded.Invoke(testing_ads::FakeAdMediation::Placement());
     Frames(1);
     EXPECT_EQ(Progress::Money(), 114);
     EXPECT_EQ(Loaded, std::vector<std::string>{"LevelB"});
 }
 
 TEST_F(LeaveTest, AnAnswerAfterTheScreenWasLeftGrantsNothing) {
+    Network->RewardedAvailable = true;
     ShowWin(true);
     Win->DoubleCoins();
-    ASSERT_EQ(Ads.Waiting.size(), 1u);
+    ASSERT_EQ(Network->Counts().RewardedShows, 1);
     Root->ResetState();  // the next level started
-    Ads.Waiting[0].Value(true);
+    Network->Events.RewardedVideoRewarded.Invoke(testing_ads::FakeAdMediation::Placement());
     Frames(1);
     EXPECT_EQ(Progress::Money(), 107);
     EXPECT_TRUE(Loaded.empty());
@@ -451,11 +462,11 @@ TEST_F(LeaveTest, RestartReloadsTheSameLevelOnce) {
         Progress::SetCurrentLevel(c.StoredLevel);
         Lose->Show(true);
         Frames(1);
-        const int interstitialsBefore = Ads.InterstitialShowRequests();
+        const int interstitialsBefore = InterstitialAttempts();
         for (int i = 0; i < c.Presses; ++i) Tap(CentreOf(*Lose->RestartButton));
         Frames(1);
         EXPECT_EQ(Loaded, std::vector<std::string>{c.Scene});
-        EXPECT_EQ(Ads.InterstitialShowRequests() - interstitialsBefore, 1);
+        EXPECT_EQ(InterstitialAttempts() - interstitialsBefore, 1);
         EXPECT_EQ(Progress::CurrentLevel(), c.StoredLevel);
         Root->ResetState();
     }
