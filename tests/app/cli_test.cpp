@@ -101,6 +101,8 @@ TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
         {{"--fps", "-1"}, "--fps"},
         {{"--fps", "1001"}, "--fps"},
         {{"--fps", "sixty"}, "--fps"},
+        {{"--ads", "sometimes"}, "--ads"},
+        {{"--ads"}, "--ads"},
         {{"--headless", "--screenshot", "shot.png"}, "--screenshot"},
         {{"--assets", "/nonexistent/assets"}, "/nonexistent/assets"},
         {{"--script", "/nonexistent/input.script"}, "/nonexistent/input.script"},
@@ -129,7 +131,7 @@ TEST_F(Cli, VersionAndHelpExitZero) {
     EXPECT_EQ(help.Code, 0);
     for (const char* option :
          {"--headless", "--frames", "--dt", "--seed", "--data-dir", "--assets", "--dev", "--script", "--dump",
-          "--screenshot", "--check-assets", "--autoplay", "--window", "--gles", "--no-vsync", "--fps"})
+          "--screenshot", "--check-assets", "--autoplay", "--window", "--gles", "--no-vsync", "--fps", "--ads"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 }
 

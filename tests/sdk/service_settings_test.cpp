@@ -3,9 +3,52 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The problems of reading `json` as the settings asset, as the asset database reports them.
+std::vector<std::string> LoadErrors(nlohmann::json json) {
+    std::vector<std::string> errors;
+    engine::ReflectContext ctx;
+    ctx.Errors = &errors;
+    ctx.File = "settings.json";
+    sdk::ServiceSettings settings;
+    engine::Reflector r(engine::Reflector::Mode::Load, json, ctx);
+    settings.Reflect(r);
+    r.CheckUnknownKeys({"type"});
+    settings.AfterLoad(r);
+    return errors;
+}
+
+TEST(ServiceSettings, TheLocalNetworksSettingsAreCheckedWhenTheAssetLoads) {
+    struct Case {
+        const char* Name;
+        nlohmann::json Json;
+        std::vector<std::string> Errors;
+    };
+    const std::vector<Case> cases = {
+        {"no network", {{"AdNetwork", "none"}, {"LocalAds", {{"FillRate", 0.5}}}}, {}},
+        {"a fill rate past one",
+         {{"LocalAds", {{"FillRate", 1.5}}}},
+         {"settings.json: /LocalAds/FillRate: must be a share from 0 to 1"}},
+        {"a negative load time",
+         {{"LocalAds", {{"LoadSeconds", -1}}}},
+         {"settings.json: /LocalAds/LoadSeconds: must be 0 seconds or more"}},
+        {"a network with nothing to draw",
+         {{"AdNetwork", "local"}},
+         {"settings.json: /LocalAds/Overlay: names no overlay template, which the local ad network draws"}},
+        {"an unknown network",
+         {{"AdNetwork", "sometimes"}},
+         {"settings.json: /AdNetwork: unknown value \"sometimes\""}},
+        {"a misspelt failure",
+         {{"LocalAds", {{"NoFill", {{"Cod", 1}}}}}},
+         {"settings.json: /LocalAds/NoFill/Cod: unknown field"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LoadErrors(c.Json), c.Errors) << c.Name;
+}
 
 TEST(ServiceSettings, KeyFormatsAreCheckedBeforeAnyServiceSeesThem) {
     struct Case {

@@ -1,0 +1,348 @@
+// Every ad flow of a level played in-process on the shipped assets, with the desktop house-ad network
+// drawing its cards and banner and the pointer pressing the controls where they are drawn: the
+// double-coin offer watched to the end or closed early, the interstitial after the third level, and
+// the same flows on a network where everything fails. Levels cannot be won by play yet, so each
+// win is posted to the state machine, as the development key does. With GL at hand, the cards and
+// the banner over a run are drawn for the README (see screenshot_dir.h).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ecs/world.h"
+#include "engine/anim/anim_module.h"
+#include "engine/assets/asset_database.h"
+#include "engine/audio/audio_module.h"
+#include "engine/core/process_state.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_module.h"
+#include "engine/render/render_module.h"
+#include "engine/rx/dispatch.h"
+#include "engine/ui/font.h"
+#include "engine/ui/ui_module.h"
+#include "game/core/components.h"
+#include "game/core/game_data.h"
+#include "game/level/game_types.h"
+#include "game/services/ads_wrapper.h"
+#include "game/services/level_loading.h"
+#include "game/services/progress.h"
+#include "game/ui/ui.h"
+#include "screenshot_dir.h"
+#include "sdk/event_journal.h"
+#include "sdk/house_ad_overlay.h"
+#include "sdk/service_settings.h"
+
+namespace game {
+namespace {
+
+class AdFlows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine::RegisterAssetTypes();
+        engine::RegisterRenderTypes();
+        engine::RegisterAudioTypes();
+        engine::RegisterAnimTypes();
+        engine::RegisterPhysicsTypes();
+        engine::RegisterUiTypes();
+        RegisterGameTypes();
+    }
+    void SetUp() override {
+        engine::ProcessState::ResetAll();
+        FrameTime = 1.0f / 60;
+        engine::Random::Seed(1);
+        engine::Input::Current().SetScreenSize({540, 960});
+        _physics = std::make_unique<engine::PhysicsModule>();
+        _audio = engine::AudioModule::Create(true);
+        engine::Font::SetDirectory(std::string(SPINSHOT_ASSETS_DIR) + "/fonts");
+        ASSERT_TRUE(engine::AssetDatabase::Get().LoadAll(SPINSHOT_ASSETS_DIR))
+            << ::testing::PrintToString(engine::AssetDatabase::Get().Errors());
+        engine::AssetDatabase::Get().InstallAsSceneLoader();
+    }
+    void TearDown() override {
+        engine::ProcessState::ResetAll();
+        engine::AssetDatabase::Get().Clear();
+        _render.reset();
+        _audio.reset();
+        _physics.reset();
+    }
+
+    // The app's modules in the app's order, with a hidden window when `draw` (false when GL is missing).
+    bool InstallModules(bool draw = false) {
+        if (draw) {
+            engine::RenderOptions options;
+            options.Hidden = true;
+            options.Vsync = false;
+            std::string error;
+            _render = engine::RenderModule::Create(options, error);
+            if (!_render) return false;
+            engine::Input::Current().SetScreenSize(_render->DrawableSize());
+        }
+        engine::Runtime& runtime = engine::Runtime::Get();
+        runtime.AddModule(_physics.get());
+        runtime.AddModule(&engine::AnimModule::Instance());
+        runtime.AddModule(&engine::RxModule::Instance());
+        runtime.AddModule(_audio.get());
+        runtime.AddModule(&engine::UiModule::Instance());
+        if (_render) runtime.AddModule(_render.get());
+        _installed = true;
+        return true;
+    }
+
+    // The stored level's scene, booted with `network` and standing at its menu.
+    void Boot(int storedLevel, sdk::AdNetworkKind network = sdk::AdNetworkKind::Local) {
+        if (!_installed) InstallModules();
+        sdk::ServiceSettings::ForceAdNetwork(network);
+        Progress::SetCurrentLevel(storedLevel);
+        ASSERT_TRUE(engine::Runtime::Get().LoadSceneNow("Boot"));
+        for (int i = 0; i < 10 && !(Data() && Data()->State == States::BeforeStart); ++i) Frames(1);
+        ASSERT_TRUE(Data() && Data()->State == States::BeforeStart);
+    }
+
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine::Input::Current().NextFrame();
+            engine::Runtime::Get().Frame(FrameTime);
+        }
+    }
+    static void Seconds(double s) { Frames(static_cast<int>(s / FrameTime + 0.5)); }
+    static inline float FrameTime = 1.0f / 60;
+
+    static GameData* Data() { return engine::Services::Get<GameData>(); }
+    static UI& Ui() { return *engine::Services::Get<UI>(); }
+    static const AdsWrapper& Ads() { return *engine::Services::Get<AdsWrapper>(); }
+    static const sdk::AdCounts& Network() { return Ads().Network().Counts(); }
+    static sdk::HouseAdOverlay& Overlay() {
+        for (const auto& o : engine::Runtime::Get().PersistentScene().Objects())
+            if (auto* overlay = o->GetComponent<sdk::HouseAdOverlay>()) return *overlay;
+        throw std::runtime_error("no house-ad overlay");
+    }
+    static std::string Scene() { return engine::Runtime::Get().ActiveScene().Name; }
+
+    // The run ends as the state machine is asked to end it, with `coins` collected.
+    static void End(States how, int coins = 12) {
+        Data()->Money = coins;
+        engine::Services::Get<ecs::World>()->NewEntity().Get<ChangeStateEvent>().value = how;
+        Frames(2);
+    }
+
+    // A press and release of the pointer in the middle of the control, where the screen shows it.
+    static void Tap(const engine::Component* control) {
+        ASSERT_NE(control, nullptr);
+        const auto* clickable = dynamic_cast<const engine::Clickable*>(control);
+        ASSERT_TRUE(clickable && clickable->Node() && control->GetSceneObject().ActiveInHierarchy())
+            << control->GetSceneObject().Name << " is not on the screen";
+        const engine::UiNode& node = *clickable->Node();
+        TapAt((node.CanvasMin() + node.CanvasMax()) * 0.5f * node.PixelsPerUnit);
+    }
+    // A tap where the screen shows the track in front of the character, away from every control.
+    static void TapTheTrack() { TapAt(glm::vec2(engine::Input::ScreenSize()) * glm::vec2(0.5f, 0.73f)); }
+    static void TapAt(glm::vec2 at) {
+        auto& in = engine::Input::Current();
+        in.NextFrame();
+        in.ContactDown(engine::InputState::MouseContact, at);
+        engine::Runtime::Get().Frame(FrameTime);
+        in.NextFrame();
+        in.ContactUp(engine::InputState::MouseContact, at);
+        engine::Runtime::Get().Frame(FrameTime);
+    }
+
+    // What the social service heard, as "Event Action" or "Event Level=N", in order.
+    static std::vector<std::string> Heard() {
+        std::vector<std::string> heard;
+        for (const auto& line : sdk::EventJournal::Recent()) {
+            if (line["service"] != "social") continue;
+            const auto& p = line["parameters"];
+            std::string text = line["event"];
+            if (p.contains("Level")) text += " Level=" + p["Level"].dump();
+            if (p.contains("Action")) text += " " + p["Action"].get<std::string>();
+            if (p.contains("Placement")) text += " " + p["Placement"].get<std::string>();
+            if (p.contains("Reason")) text += " (" + p["Reason"].get<std::string>() + ")";
+            heard.push_back(text);
+        }
+        return heard;
+    }
+    static bool HeardInOrder(const std::vector<std::string>& wanted) {
+        const std::vector<std::string> heard = Heard();
+        size_t next = 0;
+        for (const std::string& h : heard)
+            if (next < wanted.size() && h == wanted[next]) ++next;
+        return next == wanted.size();
+    }
+    static int HeardCount(const std::string& what) {
+        int n = 0;
+        for (const std::string& h : Heard()) n += h == what ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<engine::RenderModule> _render;
+
+private:
+    std::unique_ptr<engine::PhysicsModule> _physics;
+    std::unique_ptr<engine::AudioModule> _audio;
+    bool _installed = false;
+};
+
+TEST_F(AdFlows, TheDoubleCoinOfferWatchedToTheEndGrantsTheLevelsCoinsOnce) {
+    Boot(0);
+    Seconds(2);  // the first rewarded video has loaded
+    End(States::Win);
+    WinScreen& win = *Ui().WinScreen;
+    ASSERT_TRUE(win.DoubleCoinsRoot->ActiveSelf());
+    ASSERT_EQ(Progress::Money(), 12) << "the run's coins, added on the win";
+
+    Tap(win.DoubleCoinRewardButton.Get());
+    sdk::HouseAdOverlay& overlay = Overlay();
+    EXPECT_TRUE(overlay.CardShown());
+    EXPECT_EQ(overlay.CardBadge->Content, "REWARDED");
+    Frames(1);
+    EXPECT_EQ(engine::AudioListener::GetVolume(), 0.0f) << "the game is silent while the video plays";
+
+    Seconds(15.1);
+    EXPECT_EQ(Progress::Money(), 24) << "granted once the countdown ended";
+    EXPECT_EQ(overlay.Countdown->Content, "Reward earned!");
+    EXPECT_EQ(Scene(), "Level2") << "the next level loads behind the card, without an interstitial";
+    EXPECT_EQ(Network().InterstitialShows, 0);
+
+    Tap(overlay.CloseButton.Get());
+    Frames(2);
+    EXPECT_FALSE(overlay.CardShown());
+    EXPECT_EQ(engine::AudioListener::GetVolume(), 1.0f);
+    Seconds(20);
+    EXPECT_EQ(Progress::Money(), 24) << "exactly once";
+    EXPECT_EQ(Network().RewardsGranted, 1);
+    EXPECT_TRUE(
+        HeardInOrder({"CompletedLevel Level=0", "RV Show DoubleCoinReward", "RV AwardReceived DoubleCoinReward"}));
+}
+
+TEST_F(AdFlows, TheDoubleCoinOfferClosedEarlyGrantsNothingAndMayBeWatchedAgain) {
+    Boot(0);
+    Seconds(2);
+    End(States::Win);
+    WinScreen& win = *Ui().WinScreen;
+    Tap(win.DoubleCoinRewardButton.Get());
+    sdk::HouseAdOverlay& overlay = Overlay();
+    Seconds(5);
+    Tap(overlay.CloseButton.Get());
+    Seconds(2);
+    EXPECT_FALSE(overlay.CardShown());
+    EXPECT_EQ(Progress::Money(), 12);
+    EXPECT_TRUE(win.GetSceneObject().ActiveSelf()) << "the win screen stays";
+    EXPECT_EQ(Scene(), "Level1");
+    EXPECT_EQ(HeardCount("RV AwardReceived DoubleCoinReward"), 0);
+
+    // The next video has loaded: watched to the end this time, it grants the coins once.
+    Tap(win.DoubleCoinRewardButton.Get());
+    EXPECT_TRUE(overlay.CardShown());
+    Seconds(15.1);
+    EXPECT_EQ(Progress::Money(), 24);
+    EXPECT_EQ(Network().RewardedStarted, 2);
+    EXPECT_EQ(Network().RewardsGranted, 1);
+}
+
+TEST_F(AdFlows, WinningTheThirdLevelAndContinuingShowsTheInterstitialBeforeTheNextLevel) {
+    Boot(2);
+    Seconds(2);  // the interstitial asked for at level set-up has loaded
+    End(States::Win);
+    WinScreen& win = *Ui().WinScreen;
+    ASSERT_TRUE(win.NormalRoot->ActiveSelf());
+    Tap(win.NextButton.Get());
+    sdk::HouseAdOverlay& overlay = Overlay();
+    EXPECT_TRUE(overlay.CardShown());
+    EXPECT_EQ(overlay.CardBadge->Content, "AD");
+    Frames(2);
+    EXPECT_EQ(Data()->Level, 3) << "the next level loaded behind the card";
+    EXPECT_EQ(Data()->State, States::BeforeStart);
+
+    Seconds(4);
+    EXPECT_FALSE(overlay.CloseButton->GetSceneObject().ActiveSelf()) << "not before its countdown has run";
+    Seconds(1.1);
+    Tap(overlay.CloseButton.Get());
+    Frames(2);
+    EXPECT_FALSE(overlay.CardShown());
+    EXPECT_EQ(engine::AudioListener::GetVolume(), 1.0f);
+    EXPECT_EQ(Network().InterstitialsShown, 1);
+    EXPECT_TRUE(HeardInOrder({"Interstitial Request", "CompletedLevel Level=2", "Interstitial Show"}))
+        << ::testing::PrintToString(Heard());
+    EXPECT_EQ(HeardCount("Interstitial Show"), 1) << "reported once, when it closed";
+    // The next level plays: a tap on the track starts its run.
+    TapTheTrack();
+    EXPECT_EQ(Data()->State, States::Playing);
+}
+
+TEST_F(AdFlows, WithAFailingNetworkEveryFlowStaysPlayableAndGrantsNothing) {
+    Boot(3, sdk::AdNetworkKind::Failing);  // a double-coin level that also shows interstitials
+    Seconds(2);
+    EXPECT_GE(HeardCount("Banner Failed (520 : Load failed: the network is unreachable)"), 1);
+    EXPECT_GE(HeardCount("Interstitial Failed (520 : Load failed: the network is unreachable)"), 1);
+
+    // A lost run restarts at once: no interstitial was ever ready.
+    End(States::Lose);
+    Tap(Ui().LoseScreen->RestartButton.Get());
+    Frames(2);
+    EXPECT_EQ(Data()->State, States::BeforeStart);
+    EXPECT_EQ(HeardCount("Interstitial Failed (Not Ready)"), 1);
+
+    End(States::Win);
+    WinScreen& win = *Ui().WinScreen;
+    ASSERT_TRUE(win.DoubleCoinsRoot->ActiveSelf());
+    for (int press = 0; press < 2; ++press) {
+        Tap(win.DoubleCoinRewardButton.Get());
+        Frames(2);
+        EXPECT_FALSE(Overlay().CardShown());
+    }
+    EXPECT_EQ(Progress::Money(), 12) << "nothing granted";
+    EXPECT_EQ(HeardCount("RV Failed DoubleCoinReward (524 : Show failed: the video could not play)"), 2);
+    EXPECT_EQ(Scene(), "Level2");
+
+    Seconds(3);  // "no, thanks" comes after three seconds
+    Tap(win.NoThanksButton.Get());
+    Frames(2);
+    EXPECT_EQ(Data()->Level, 4) << "the next level loads at once";
+    // The rewarded starts a moment ago hold any interstitial back for 30 s.
+    EXPECT_EQ(HeardCount("Interstitial Failed (Not Ready)"), 1);
+    EXPECT_EQ(Network().InterstitialsShown, 0);
+    EXPECT_EQ(Network().RewardsGranted, 0);
+    EXPECT_GE(Network().Failures, 5);
+}
+
+TEST_F(AdFlows, TheCardsAndTheBannerAreDrawnOverTheGame) {
+    if (!InstallModules(true)) GTEST_SKIP() << "no GL here";
+    FrameTime = 0.1f;  // every frame is drawn: fewer of them
+    const std::filesystem::path dir = ScreenshotDir();
+    Boot(2);
+    // The banner over a run.
+    Seconds(2);
+    TapTheTrack();
+    Seconds(1.5);
+    ASSERT_EQ(Data()->State, States::Playing);
+    ASSERT_TRUE(Overlay().BannerShown());
+    ASSERT_TRUE(_render->Screenshot((dir / "ad_banner_run.png").string()));
+
+    // The interstitial after a lost third level.
+    End(States::Lose);
+    Tap(Ui().LoseScreen->RestartButton.Get());
+    Seconds(1);
+    ASSERT_TRUE(Overlay().CardShown());
+    ASSERT_TRUE(_render->Screenshot((dir / "ad_interstitial.png").string()));
+    Seconds(4.5);
+    Tap(Overlay().CloseButton.Get());
+
+    // The rewarded video of a double-coin win, mid-way through its countdown.
+    Progress::SetCurrentLevel(3);
+    Helper::LoadLevel(false);
+    Seconds(3);
+    End(States::Win);
+    Tap(Ui().WinScreen->DoubleCoinRewardButton.Get());
+    Seconds(6);
+    ASSERT_TRUE(Overlay().CardShown());
+    ASSERT_TRUE(_render->Screenshot((dir / "ad_rewarded.png").string()));
+}
+
+}  // namespace
+}  // namespace game
