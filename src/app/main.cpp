@@ -16,7 +16,6 @@
 
 #include "app/modules.h"
 #include "app/options.h"
-#include "app/registration.h"
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/build_flags.h"
@@ -34,6 +33,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/font.h"
 #include "game/autoplay/autoplay.h"
+#include "game/level/game_types.h"
 #include "sdk/event_journal.h"
 #include "sdk/service_settings.h"
 
@@ -215,7 +215,7 @@ int Run(const app::LaunchOptions& o) {
         if (!script->Load(o.Script, error)) return Fail(2, "{}", error);
     }
 
-    app::RegisterAllTypes();
+    game::RegisterAllTypes();
     if (o.CheckAssets) return CheckAssets(o);
 
     fs::path dataDir;

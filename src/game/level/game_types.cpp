@@ -1,6 +1,12 @@
 #include "game/level/game_types.h"
 
+#include "engine/anim/anim_module.h"
+#include "engine/assets/asset_database.h"
+#include "engine/audio/audio_module.h"
 #include "engine/core/type_registry.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render_module.h"
+#include "engine/ui/controls.h"
 #include "game/core/balance_asset.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
@@ -69,6 +75,19 @@ void RegisterGameTypes() {
 
     // Registered with the types so that every program that can load the game can also dump it.
     RegisterDumpSections();
+}
+
+void RegisterAllTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::RegisterAssetTypes();
+    engine::RegisterRenderTypes();
+    engine::RegisterAudioTypes();
+    engine::RegisterAnimTypes();
+    engine::RegisterPhysicsTypes();
+    engine::RegisterUiTypes();
+    RegisterGameTypes();
 }
 
 }  // namespace game

@@ -43,15 +43,7 @@ namespace {
 
 class AdFlows : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        engine::RegisterAssetTypes();
-        engine::RegisterRenderTypes();
-        engine::RegisterAudioTypes();
-        engine::RegisterAnimTypes();
-        engine::RegisterPhysicsTypes();
-        engine::RegisterUiTypes();
-        RegisterGameTypes();
-    }
+    static void SetUpTestSuite() { RegisterAllTypes(); }
     void SetUp() override {
         engine::ProcessState::ResetAll();
         FrameTime = 1.0f / 60;

@@ -32,15 +32,7 @@ namespace {
 
 class CastTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        engine::RegisterAssetTypes();
-        engine::RegisterRenderTypes();
-        engine::RegisterAudioTypes();
-        engine::RegisterAnimTypes();
-        engine::RegisterPhysicsTypes();
-        engine::RegisterUiTypes();
-        RegisterGameTypes();
-    }
+    static void SetUpTestSuite() { RegisterAllTypes(); }
     void SetUp() override {
         engine::ProcessState::ResetAll();
         engine::Runtime::Get().AddModule(&engine::AnimModule::Instance());
