@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 
+#include "engine/assets/json_reader.h"
 #include "engine/core/log.h"
+#include "engine/core/printable.h"
 #include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/type_registry.h"
@@ -14,88 +15,6 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Located(const std::string& file, const std::string& pointer, const std::string& message) {
-    return file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message;
-}
-
-// The parser counts bytes; designers look for lines and columns.
-std::string SyntaxError(const std::string& text, const nlohmann::json::parse_error& e) {
-    size_t at = e.byte == 0 ? 0 : e.byte - 1;
-    at = std::min(at, text.size());
-    size_t line = 1, lineStart = 0;
-    for (size_t i = 0; i < at; ++i)
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    const size_t column = at - lineStart + 1;
-    // The library's text repeats its own position; keep only what went wrong.
-    std::string detail = e.what();
-    if (size_t c = detail.find("column "); c != std::string::npos) {
-        if (size_t colon = detail.find(": ", c); colon != std::string::npos) detail = detail.substr(colon + 2);
-    } else if (size_t b = detail.find("] "); b != std::string::npos) {
-        detail = detail.substr(b + 2);
-    }
-    if (detail.rfind("syntax error ", 0) == 0) detail = detail.substr(13);
-    return "syntax error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
-}
-
-// The parser keeps the last of two equal keys in one object without a word, so a designer who pastes
-// a field twice would see the first value ignored. This follows the parse and names each repeat.
-class DuplicateKeys {
-public:
-    DuplicateKeys(const std::string& file, std::vector<std::string>& errors) : _file(file), _errors(errors) {}
-
-    bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-        using Event = nlohmann::json::parse_event_t;
-        switch (event) {
-            case Event::object_start:
-            case Event::array_start:
-                _open.push_back({event == Event::object_start, ChildPointer(), {}, {}, 0});
-                break;
-            case Event::object_end:
-            case Event::array_end:
-                if (!_open.empty()) _open.pop_back();
-                break;
-            case Event::key:
-                if (!_open.empty()) {
-                    Container& object = _open.back();
-                    object.Key = parsed.get<std::string>();
-                    if (!object.Keys.insert(object.Key).second)
-                        _errors.push_back(Located(_file,
-                                                  object.Pointer + "/" + reflect_detail::PointerToken(object.Key),
-                                                  "duplicate key \"" + object.Key + "\""));
-                }
-                break;
-            case Event::value:
-                ChildPointer();  // a plain value takes its place in an array too
-                break;
-        }
-        return true;
-    }
-
-private:
-    struct Container {
-        bool IsObject = false;
-        std::string Pointer;
-        std::set<std::string> Keys;  // objects: the keys seen so far
-        std::string Key;             // objects: the key of the value being read
-        size_t Next = 0;             // arrays: the index of the next element
-    };
-
-    // The pointer of the value starting now, inside the innermost open container.
-    std::string ChildPointer() {
-        if (_open.empty()) return "";
-        Container& parent = _open.back();
-        if (parent.IsObject) return parent.Pointer + "/" + reflect_detail::PointerToken(parent.Key);
-        return parent.Pointer + "/" + std::to_string(parent.Next++);
-    }
-
-    const std::string& _file;
-    std::vector<std::string>& _errors;
-    std::vector<Container> _open;
-};
 
 // Scene names come from game data and the command line: keep them inside the scenes folder.
 bool SafeSceneName(const std::string& name) {
@@ -119,6 +38,7 @@ void AssetDatabase::Clear() {
     _scenes.clear();
     _errors.clear();
     _root.clear();
+    _realRoot.clear();
 }
 
 void AssetDatabase::InstallAsSceneLoader() {
@@ -134,35 +54,92 @@ bool AssetDatabase::ReadJson(const fs::path& path, const std::string& file, nloh
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    try {
-        // A repeated key is reported but does not stop the load, so the file's other problems are
-        // listed in the same pass.
-        out = nlohmann::json::parse(text, DuplicateKeys(file, errors));
-    } catch (const nlohmann::json::parse_error& e) {
-        errors.push_back(Located(file, "", SyntaxError(text, e)));
-        return false;
+    return ParseJson(buffer.str(), file, out, errors);
+}
+
+bool AssetDatabase::Inside(const fs::path& path) const {
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    if (ec) return false;
+    const fs::path rel = real.lexically_relative(_realRoot);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+bool AssetDatabase::ListFiles(std::vector<fs::path>& files) {
+    bool complete = true;
+    std::vector<fs::path> folders{_root};
+    while (!folders.empty()) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        std::error_code ec;
+        std::vector<fs::directory_entry> entries;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            entries.push_back(*it);
+        if (ec) {
+            const std::string name =
+                folder == _root ? _root.string() : folder.lexically_relative(_root).generic_string() + "/";
+            _errors.push_back(Located(name, "", "cannot list the folder: " + ec.message()));
+            complete = false;
+            continue;
+        }
+        // Sorted, so problems are listed in the same order on every machine.
+        std::sort(entries.begin(), entries.end());
+        for (const fs::directory_entry& entry : entries) {
+            const fs::path& path = entry.path();
+            std::error_code statusError;
+            const fs::file_status status = entry.symlink_status(statusError);
+            const bool json = path.extension() == ".json";
+            if (fs::is_symlink(status)) {
+                // A link may point anywhere; what it brings in must be part of this set. Linked
+                // folders are not followed (their files are listed where they really are).
+                if (!Inside(path)) {
+                    if (json || fs::is_directory(path, statusError))
+                        _errors.push_back(Located(path.lexically_relative(_root).generic_string(), "",
+                                                  "a link to outside the asset folder"));
+                } else if (json && fs::is_regular_file(path, statusError)) {
+                    files.push_back(path);
+                }
+            } else if (fs::is_directory(status)) {
+                folders.push_back(path);
+            } else if (json && fs::is_regular_file(status)) {
+                files.push_back(path);
+            }
+        }
     }
-    return true;
+    return complete;
 }
 
 bool AssetDatabase::LoadAll(const fs::path& root) {
     Clear();
     // The module's own types must be known before any file names them.
     RegisterAssetTypes();
+    LoadSet(root);
+    // Messages quote file names and the designers' text (keys, names, values); each must stay one
+    // visible line on a terminal.
+    for (std::string& e : _errors) e = Printable(e);
+    return _errors.empty();
+}
+
+void AssetDatabase::LoadSet(const fs::path& root) {
     _root = root;
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         _errors.push_back(Located(root.string(), "", "no such asset folder"));
-        return false;
+        return;
+    }
+    _realRoot = fs::canonical(root, ec);
+    if (ec) {
+        _errors.push_back(Located(root.string(), "", "cannot resolve the folder: " + ec.message()));
+        return;
     }
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::error_code fileError;
-        if (it->is_regular_file(fileError) && it->path().extension() == ".json") files.push_back(it->path());
+    // A set with a folder missing would report every reference into it as broken; name the folder
+    // and nothing else.
+    if (!ListFiles(files)) return;
+    if (files.empty() && _errors.empty()) {
+        _errors.push_back(Located(root.string(), "", "no asset files (*.json) in the folder"));
+        return;
     }
-    if (ec) _errors.push_back(Located(root.string(), "", "cannot list the folder: " + ec.message()));
     // Sorted, so the error list reads the same on every machine.
     std::sort(files.begin(), files.end());
 
@@ -197,7 +174,6 @@ bool AssetDatabase::LoadAll(const fs::path& root) {
     }
     // The parsed data files are only needed while loading.
     for (auto& [name, entry] : _assets) entry.Json = nullptr;
-    return _errors.empty();
 }
 
 void AssetDatabase::AddFile(const fs::path& path, const std::string& file) {
@@ -278,20 +254,37 @@ void AssetDatabase::BuildScene(const nlohmann::json& json, const std::string& fi
 
 bool AssetDatabase::LoadScene(const std::string& name, Scene& scene) {
     const std::string file = "scenes/" + name + ".json";
-    if (!SafeSceneName(name)) {
-        Log::Error("{}", Located(file, "", "not a scene name"));
+    std::string error;
+    if (!FindScene(name, error)) {
+        Log::Error("{}", Located(file, "", error));
         return false;
     }
-    std::error_code ec;
-    if (_root.empty() || !fs::is_regular_file(_root / file, ec)) {
-        Log::Error("{}", Located(file, "", "missing file (no scene \"" + name + "\")"));
+    // Checked again at load: the folder may have changed since it was listed.
+    if (!Inside(_root / file)) {
+        Log::Error("{}", Located(file, "", "a link to outside the asset folder"));
         return false;
     }
     std::vector<std::string> errors;
     nlohmann::json json;
     if (ReadJson(_root / file, file, json, errors)) BuildScene(json, file, scene, errors);
-    for (const std::string& e : errors) Log::Error("{}", e);
+    for (const std::string& e : errors) Log::Error("{}", Printable(e));
     return errors.empty();
+}
+
+bool AssetDatabase::FindScene(const std::string& name, std::string& error) {
+    if (name.empty()) {
+        error = "an empty scene name";
+        return false;
+    }
+    if (!SafeSceneName(name)) {
+        error = "\"" + name + "\" is not a scene name (scenes are named by their file under scenes/)";
+        return false;
+    }
+    if (!HasScene(name)) {
+        error = "missing file (no scene \"" + name + "\")";
+        return false;
+    }
+    return true;
 }
 
 bool AssetDatabase::HasScene(const std::string& name) const { return _scenes.count(name) != 0; }

@@ -2,7 +2,8 @@
 // The asset database: every designer file under the asset folder, loaded once and shared.
 //
 // Every *.json under the root is one asset, named by its path under the root without ".json"
-// ("configuration", "templates/Coin", "pictures/cat"):
+// ("configuration", "templates/Coin", "pictures/cat"). Links are taken only to files inside the
+// root (whatever the link's own place), never to folders, so nothing outside the set loads:
 //   scenes/**      scene files { "objects": [ ... ] }, built on demand by LoadScene (and once by
 //                  LoadAll into a throw-away scene, so a check of the assets finds scene errors too);
 //                  a scene is named without the folder: scenes/Boot.json is "Boot";
@@ -12,8 +13,9 @@
 // LoadAll creates every asset first, then builds the template trees (a template that instances
 // another builds that one first), then reads every asset's fields, so references between files
 // resolve whatever the file order. Every problem is collected as "file: /json/pointer: message"
-// (a key written twice in one object is one, at the pointer of that key); one is enough for LoadAll
-// to answer false, and the game refuses to start on that.
+// (see json_reader.h for what a parse refuses); one is enough for LoadAll to answer false, and the
+// game refuses to start on that. So does an empty folder, and one with a folder that cannot be
+// listed (named alone: the files missing from it would only show as false errors elsewhere).
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,7 +46,8 @@ public:
     // A template with a built tree, or nullptr.
     Template* FindTemplate(const std::string& name) const;
 
-    // Fills `scene` from scenes/NAME.json; logs every problem and returns false on any. Suits
+    // Fills `scene` from scenes/NAME.json, a scene LoadAll found; logs every problem and returns
+    // false on any. Suits
     // Runtime::SetSceneLoader. Activation is the caller's (the runtime activates after loading).
     bool LoadScene(const std::string& name, Scene& scene);
     bool HasScene(const std::string& name) const;
@@ -61,6 +64,8 @@ public:
     // AssetResolver, used while loading files.
     Asset* Find(const std::type_info& type, const std::string& name, std::string& error) override;
     Template* FindTemplateTree(const std::string& name, std::string& error) override;
+    // A scene found by LoadAll; names that are empty or would leave scenes/ are refused as such.
+    bool FindScene(const std::string& name, std::string& error) override;
 
 private:
     enum class Kind { Data, Template };
@@ -74,6 +79,12 @@ private:
         bool Broken = false;  // the file could not be read or its type is unknown
     };
 
+    // LoadAll's passes over the set at `root`, problems into _errors.
+    void LoadSet(const std::filesystem::path& root);
+    // Every *.json of the set into `files`; false when a folder could not be listed.
+    bool ListFiles(std::vector<std::filesystem::path>& files);
+    // Whether `path`, links resolved, lies inside the asset folder.
+    bool Inside(const std::filesystem::path& path) const;
     bool ReadJson(const std::filesystem::path& path, const std::string& file, nlohmann::json& out,
                   std::vector<std::string>& errors) const;
     void AddFile(const std::filesystem::path& path, const std::string& file);
@@ -83,6 +94,7 @@ private:
                     std::vector<std::string>& errors);
 
     std::filesystem::path _root;
+    std::filesystem::path _realRoot;  // _root with every link resolved
     std::map<std::string, Entry> _assets;
     std::map<std::string, std::string> _scenes;  // scene name -> file under the root
     std::vector<std::string> _errors;

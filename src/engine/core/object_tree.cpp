@@ -191,6 +191,11 @@ Template* AssetResolver::FindTemplateTree(const std::string& name, std::string& 
     return t;
 }
 
+bool AssetResolver::FindScene(const std::string& name, std::string& error) {
+    error = "no scenes to find \"" + name + "\" in";
+    return false;
+}
+
 nlohmann::json SaveObjectTree(const SceneObject& root) {
     Scene* scene = root.GetScene();
     PathResolver paths(*scene);

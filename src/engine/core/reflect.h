@@ -64,6 +64,9 @@ public:
     // A template whose object tree is already built, for instancing it inside another tree. The
     // database builds templates on demand here, which is where a cycle between templates shows.
     virtual Template* FindTemplateTree(const std::string& name, std::string& error);
+    // Whether `name` is a scene that can be loaded, for fields that name scenes. A resolver that
+    // holds no scenes answers false, with a reason in `error`.
+    virtual bool FindScene(const std::string& name, std::string& error);
     // How an asset reference is written; a copy writes something only it can read back, so that
     // assets made in code (without a name) survive a copy too.
     virtual std::string SaveName(const Asset& asset) { return asset.AssetName; }

@@ -4,6 +4,7 @@
 #include "engine/assets/asset_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "as_ordinary_user.h"
+#include "engine/assets/json_reader.h"
 #include "engine/assets/picture.h"
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
@@ -183,6 +186,16 @@ TEST_F(AssetDatabaseTest, EachKindOfMistakeNamesItsFilePointerAndMessage) {
            R"({ "children": [ { "name": "X", "children": [ { "template": "templates/self" } ] } ] })"}},
          {"templates/self.json: /children/0/children/0/template: template reference cycle: templates/self.json -> "
           "templates/self.json"}},
+        {"number beyond the range of a double",
+         {{"pictures/p.json",
+           R"({ "type": "Picture", "palette": { "#": "#ffffff" }, "rows": ["#"], "repeat": 1e400 })"}},
+         {"pictures/p.json: /repeat: number out of range at line 1, column 78: 1e400"}},
+        {"number beyond the range of a double, on a later line inside a list",
+         {{"configuration.json", "{ \"type\": \"TestConfig\", \"Levels\": [\"A\"],\n  \"Count\": [1, -1e999] }"}},
+         {"configuration.json: /Count/1: number out of range at line 2, column 16: -1e999"}},
+        {"control characters and a direction override in a key are escaped, not passed to the terminal",
+         {{"configuration.json", "{ \"type\": \"TestConfig\", \"\\u001b[2J\\u202e\": 1 }"}},
+         {"configuration.json: /\\x1b[2J\\u202e: unknown field"}},
         {"validation after load: empty list",
          {{"configuration.json", R"({ "type": "TestConfig", "Levels": [] })"}},
          {"configuration.json: /Levels: a configuration needs at least one level"}},
@@ -204,6 +217,81 @@ TEST_F(AssetDatabaseTest, EachKindOfMistakeNamesItsFilePointerAndMessage) {
                 EXPECT_EQ(got[i], c.errors[i]);
         }
     }
+}
+
+// Scenes are parsed again at every level load, so a scene too deep is refused by both.
+TEST_F(AssetDatabaseTest, ASceneNestedTooDeepIsRefusedByTheCheckAndByTheLoad) {
+    std::string objects = R"({ "name": "Leaf" })";
+    for (int i = 0; i < 10000; ++i) objects = R"({ "name": "A", "children": [ )" + objects + " ] }";
+    Write("scenes/Deep.json", R"({ "objects": [ )" + objects + " ] }");
+    std::string pointer = "/objects/0";
+    // Each object level is two containers (the object and its list of children).
+    for (int level = 3; level < engine::kMaxJsonDepth; level += 2) pointer += "/children/0";
+    const std::string expected = "scenes/Deep.json: " + pointer + ": nesting deeper than 256";
+    EXPECT_FALSE(AssetDatabase::Get().LoadAll(_root));
+    EXPECT_EQ(AssetDatabase::Get().Errors(), std::vector<std::string>{expected});
+    engine::Scene scratch("Deep");
+    EXPECT_FALSE(AssetDatabase::Get().LoadScene("Deep", scratch));
+    EXPECT_TRUE(scratch.Objects().empty());
+    EXPECT_NE(std::find(LogLines().begin(), LogLines().end(), expected), LogLines().end());
+}
+
+// A link can bring in a file from anywhere; only what lies inside the asset folder is part of the set.
+TEST_F(AssetDatabaseTest, LinksReachOnlyFilesInsideTheAssetFolder) {
+    const fs::path outside = _root.string() + "_outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside / "pack");
+    const char* scene = R"({ "objects": [ { "name": "FromOutside" } ] })";
+    std::ofstream(outside / "Secret.json") << scene;
+    std::ofstream(outside / "pack" / "Level.json") << scene;
+    Write("scenes/Real.json", R"({ "objects": [ { "name": "Inside" } ] })");
+    fs::create_symlink(outside / "Secret.json", _root / "scenes" / "Secret.json");
+    fs::create_directory_symlink(outside / "pack", _root / "scenes" / "pack");
+    fs::create_symlink("Real.json", _root / "scenes" / "Alias.json");
+
+    auto& db = AssetDatabase::Get();
+    EXPECT_FALSE(db.LoadAll(_root));
+    EXPECT_EQ(db.Errors(), (std::vector<std::string>{"scenes/Secret.json: /: a link to outside the asset folder",
+                                                     "scenes/pack: /: a link to outside the asset folder"}));
+    EXPECT_EQ(db.SceneNames(), (std::vector<std::string>{"Alias", "Real"}));
+    for (const char* name : {"Secret", "pack/Level"}) {
+        SCOPED_TRACE(name);
+        engine::Scene scratch(name);
+        EXPECT_FALSE(db.LoadScene(name, scratch));
+        EXPECT_TRUE(scratch.Objects().empty());
+    }
+    engine::Scene alias("Alias");
+    ASSERT_TRUE(db.LoadScene("Alias", alias));
+    EXPECT_NE(alias.Find("Inside"), nullptr);
+
+    // The asset folder itself may be a link: the set is what lies inside its real folder.
+    fs::remove(_root / "scenes" / "Secret.json");
+    fs::remove(_root / "scenes" / "pack");
+    const fs::path linkedRoot = outside / "assets";
+    fs::create_directory_symlink(_root, linkedRoot);
+    EXPECT_TRUE(db.LoadAll(linkedRoot)) << ::testing::PrintToString(db.Errors());
+    EXPECT_EQ(db.SceneNames(), (std::vector<std::string>{"Alias", "Real"}));
+    fs::remove_all(outside);
+}
+
+TEST_F(AssetDatabaseTest, AnEmptyOrUnlistableFolderIsNotAValidSet) {
+    auto& db = AssetDatabase::Get();
+    EXPECT_FALSE(db.LoadAll(_root));
+    EXPECT_EQ(db.Errors(), std::vector<std::string>{_root.string() + ": /: no asset files (*.json) in the folder"});
+
+    // A folder that cannot be listed is named alone: the files missing from it would make every
+    // reference into it look broken.
+    Write("configuration.json", R"({ "type": "TestConfig", "Scheme": "schemes/day" })");
+    Write("schemes/day.json", R"({ "type": "TestScheme" })");
+    ASSERT_EQ(chmod((_root / "schemes").c_str(), 0), 0);
+    const std::string seen = AsOrdinaryUser([&] {
+        std::string lines;
+        AssetDatabase::Get().LoadAll(_root);
+        for (const std::string& e : AssetDatabase::Get().Errors()) lines += e + "\n";
+        return lines;
+    });
+    chmod((_root / "schemes").c_str(), 0755);
+    EXPECT_EQ(seen, "schemes/: /: cannot list the folder: Permission denied\n");
 }
 
 TEST_F(AssetDatabaseTest, CollectsEveryProblemAndKeepsWhatIsGood) {
