@@ -84,6 +84,14 @@ void Configuration::Reflect(engine::Reflector& r) {
 
 void Configuration::AfterLoad(engine::Reflector& r) {
     if (Levels.empty()) r.Error(r.Pointer() + "/Levels", "needs at least one level scene name");
+    // A level that names no scene would load an empty one and leave the player on it; the asset
+    // database knows the set's scenes (a configuration read on its own has none to ask).
+    if (engine::AssetResolver* assets = r.Context().Assets) {
+        for (std::size_t i = 0; i < Levels.size(); ++i) {
+            std::string error;
+            if (!assets->FindScene(Levels[i], error)) r.Error(r.Pointer() + "/Levels/" + std::to_string(i), error);
+        }
+    }
     // The scans spread their rays evenly from one edge to the other, which takes two rays at least.
     if (ForwardRaysAmount < 2) r.Error(r.Pointer() + "/ForwardRaysAmount", "needs at least 2 rays");
     if (VerticalRaysAmount < 2) r.Error(r.Pointer() + "/VerticalRaysAmount", "needs at least 2 rays");

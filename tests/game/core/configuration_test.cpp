@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset_database.h"
 #include "engine/core/random.h"
 #include "game/core/records.h"
+#include "game/game_types.h"
 
 namespace game {
 namespace {
@@ -225,6 +229,29 @@ TEST(Configuration, GetFreePicksOnlyPositionsNotOwned) {
     int index = 0;
     EXPECT_TRUE(Configuration::GetFree(players, {0}, index));
     EXPECT_EQ(index, 1);
+}
+
+// A level that names no scene of the set would leave the player on an empty one with nothing said.
+TEST(Configuration, EveryLevelNamesASceneOfTheSet) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "spinshot_level_names";
+    fs::remove_all(root);
+    fs::create_directories(root / "scenes");
+    std::ofstream(root / "scenes" / "Level1.json") << R"({ "objects": [] })";
+    std::ofstream(root / "configuration.json") << R"({ "type": "Configuration",
+        "Levels": ["Level1", "", "../configuration", "Level2", "/etc/passwd", "Level1"] })";
+    RegisterGameTypes();
+    auto& db = engine::AssetDatabase::Get();
+    EXPECT_FALSE(db.LoadAll(root));
+    const std::string notAName = " is not a scene name (scenes are named by their file under scenes/)";
+    EXPECT_EQ(db.Errors(), (std::vector<std::string>{
+                               "configuration.json: /Levels/1: an empty scene name",
+                               "configuration.json: /Levels/2: \"../configuration\"" + notAName,
+                               "configuration.json: /Levels/3: missing file (no scene \"Level2\")",
+                               "configuration.json: /Levels/4: \"/etc/passwd\"" + notAName,
+                           }));
+    db.Clear();
+    fs::remove_all(root);
 }
 
 }  // namespace
