@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "engine/core/printable.h"
 #include "engine/core/time.h"
 
 #ifndef SPINSHOT_VERSION
@@ -21,6 +23,9 @@
 namespace app {
 
 namespace {
+// Arguments are quoted in messages up to this many bytes.
+constexpr size_t kLongestQuotedArgument = 64;
+
 // "WxH" with both sides from 1 to 16384 pixels.
 bool ParseWindow(const std::string& text, int& w, int& h) {
     unsigned a = 0, b = 0;
@@ -50,7 +55,7 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
             errno = 0;
             n = std::strtoll(v.c_str(), &end, 10);
             if (v.empty() || *end || errno == ERANGE || n < 0 || n > 1'000'000'000)
-                return fmt::format("\"{}\" is not a frame count from 0 to 1000000000", v);
+                return fmt::format("{} is not a frame count from 0 to 1000000000", engine::Quoted(v));
             return {};
         },
         "N");
@@ -60,7 +65,7 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
             const double d = std::strtod(v.c_str(), &end);
             // Up to the game time one frame may cover: a longer value would be cut to it unseen.
             if (v.empty() || *end || !std::isfinite(d) || d < 0.0001 || d > engine::Time::MaxFrameTime)
-                return fmt::format("\"{}\" is not a frame time in seconds from 0.0001 to {}", v,
+                return fmt::format("{} is not a frame time in seconds from 0.0001 to {}", engine::Quoted(v),
                                    engine::Time::MaxFrameTime);
             return {};
         },
@@ -71,10 +76,18 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
             errno = 0;
             const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
             if (v.empty() || v[0] == '-' || v[0] == '+' || *end || errno == ERANGE || n > 0xffffffffULL)
-                return fmt::format("\"{}\" is not a seed from 0 to 4294967295", v);
+                return fmt::format("{} is not a seed from 0 to 4294967295", engine::Quoted(v));
             return {};
         },
         "N");
+    // An empty name would be a file nobody can open, or (for the data folder) the default folder.
+    auto named = [](const char* what) {
+        return CLI::Validator(
+            [what](std::string& v) {
+                return v.empty() ? fmt::format("needs a {} name, not \"\"", what) : std::string();
+            },
+            "");
+    };
     auto* framesOpt = cli.add_option("--frames", frames, "Run N frames, then stop")->check(wholeFrames);
     auto* dtOpt = cli.add_option("--dt", dt,
                                  fmt::format("Fixed frame time in seconds (0.0001 to {})", engine::Time::MaxFrameTime))
@@ -82,14 +95,20 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
     auto* seedOpt =
         cli.add_option("--seed", seed, "Seed the shared random generator (0 to 4294967295)")->check(seedValue);
     cli.add_flag("--headless", o.Headless, "No window and no sound device");
-    cli.add_option("--data-dir", o.DataDir, "Folder of the stored progress and spinshot.log");
+    cli.add_option("--data-dir", o.DataDir, "Folder of the stored progress and spinshot.log")->check(named("folder"));
     cli.add_option("--assets", o.AssetsDir, "Folder of the designer data")->check(CLI::ExistingDirectory);
     cli.add_flag("--dev", o.Dev, "Development build behaviour (tuning keys, test values)");
-    cli.add_option("--script", o.Script, "Play scripted input from FILE (see README)")->check(CLI::ExistingFile);
-    cli.add_option("--dump", o.Dump, "Write the end state as JSON to FILE");
-    cli.add_option("--screenshot", o.Screenshot, "Write a PNG of the last frame to FILE (needs a window)");
-    cli.add_flag("--check-assets", o.CheckAssets, "Check every asset, list the problems, and exit 0 or 1");
-    cli.add_flag("--autoplay", o.Autoplay, "A built-in player steers and shoots");
+    auto* scriptOpt =
+        cli.add_option("--script", o.Script, "Play scripted input from FILE (see README)")->check(CLI::ExistingFile);
+    auto* dumpOpt = cli.add_option("--dump", o.Dump, "Write the end state as JSON to FILE")->check(named("file"));
+    auto* screenshotOpt =
+        cli.add_option("--screenshot", o.Screenshot, "Write a PNG of the last frame to FILE (needs a window)")
+            ->check(named("file"));
+    auto* checkOpt = cli.add_flag("--check-assets", o.CheckAssets,
+                                  "Check every asset, list the problems, and exit 0 or 1 (runs nothing)");
+    auto* autoplayOpt = cli.add_flag("--autoplay", o.Autoplay, "A built-in player steers and shoots");
+    // The check runs no frame: an option that shapes or records a run would be ignored in silence.
+    const CLI::Option* runOnly[] = {framesOpt, dtOpt, seedOpt, scriptOpt, dumpOpt, screenshotOpt, autoplayOpt};
     auto* windowOpt = cli.add_option("--window", window, "Window (and headless screen) size WxH, default 540x960");
     cli.add_flag("--gles", o.Gles, "Draw with GLES 3.0 instead of desktop GL 3.3");
     bool noVsync = false;
@@ -109,10 +128,18 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
     cli.add_option("--ads", o.Ads, "Ad network: none, local (house ads on the desktop) or failing (every ad fails)")
         ->check(CLI::IsMember({"none", "local", "failing"}));
 
-    auto oneLine = [](std::string message) {
+    auto oneLine = [argc, argv](std::string message) {
         std::replace(message.begin(), message.end(), '\n', ' ');
         while (!message.empty() && message.back() == ' ') message.pop_back();
-        std::fprintf(stderr, "spinshot: %s (see --help)\n", message.c_str());
+        // The parser repeats what was typed as it stands; a long argument is cut to its start.
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (arg.size() <= kLongestQuotedArgument) continue;
+            const std::string cut = engine::Quoted(arg, kLongestQuotedArgument);
+            for (size_t at = message.find(arg); at != std::string::npos; at = message.find(arg, at + cut.size()))
+                message.replace(at, arg.size(), cut);
+        }
+        std::fprintf(stderr, "spinshot: %s (see --help)\n", engine::Printable(message).c_str());
         return 2;
     };
     try {
@@ -121,13 +148,19 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
         if (e.get_exit_code() == 0) return cli.exit(e);  // --help, --version
         return oneLine(e.what());
     }
+    if (*checkOpt)
+        for (const CLI::Option* option : runOnly)
+            if (*option)
+                return oneLine(fmt::format("--check-assets runs no frame, so {} would do nothing; drop one of them",
+                                           option->get_name()));
     if (*framesOpt) o.Frames = frames;
     if (*dtOpt) o.Dt = dt;
     if (*seedOpt) o.Seed = seed;
     o.Vsync = !noVsync;
     o.WindowGiven = static_cast<bool>(*windowOpt);
     if (*windowOpt && !ParseWindow(window, o.Width, o.Height))
-        return oneLine(fmt::format("--window: \"{}\" is not WxH with sides from 1 to 16384, e.g. 540x960", window));
+        return oneLine(
+            fmt::format("--window: {} is not WxH with sides from 1 to 16384, e.g. 540x960", engine::Quoted(window)));
     if (o.Headless && !o.Screenshot.empty()) return oneLine("--screenshot needs a window; drop --headless");
     return -1;
 }

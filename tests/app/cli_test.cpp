@@ -71,6 +71,19 @@ protected:
         r.Err = Slurp(err);
         return r;
     }
+    // An input script whose second line holds a NUL and a terminal escape sequence.
+    std::string HostileScript() {
+        const fs::path path = _tmp / "hostile.script";
+        std::ofstream(path, std::ios::binary) << std::string("at 1 down 5 5\nat 2 ta\0p\x1b[31m 5 5\n", 33);
+        return path.string();
+    }
+    // A valid asset set of one picture and no Boot scene: the game runs an empty scene on it.
+    std::string SmallAssets() {
+        fs::create_directories(_tmp / "assets" / "pictures");
+        std::ofstream(_tmp / "assets" / "pictures" / "dot.json")
+            << R"({ "type": "Picture", "palette": { "#": "#ffffff" }, "rows": ["#"] })";
+        return (_tmp / "assets").string();
+    }
     fs::path _tmp;
 };
 
@@ -107,6 +120,17 @@ TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
         {{"--assets", "/nonexistent/assets"}, "/nonexistent/assets"},
         {{"--script", "/nonexistent/input.script"}, "/nonexistent/input.script"},
         {{"--headless", "--script", fixtures + "/script/bad_command.script"}, "bad_command.script:3: unknown command"},
+        {{"--headless", "--dump", ""}, "--dump: needs a file name"},
+        {{"--headless", "--data-dir", ""}, "--data-dir: needs a folder name"},
+        {{"--screenshot", ""}, "--screenshot: needs a file name"},
+        {{"--check-assets", "--dump", "out.json"}, "--check-assets runs no frame, so --dump would do nothing"},
+        {{"--check-assets", "--frames", "10"}, "--check-assets runs no frame, so --frames would do nothing"},
+        {{"--check-assets", "--autoplay"}, "--autoplay would do nothing"},
+        // What was typed comes back escaped and cut, never as it stands.
+        {{"--frames", "\x1b]0;owned\x07\x1b[2J"}, R"(--frames: "\x1b]0;owned\x07\x1b[2J" is not a frame count)"},
+        {{std::string(100'000, 'x')}, "\"" + std::string(64, 'x') + "\"... (100000 bytes)"},
+        {{"--window", std::string(100'000, '9')}, "\"" + std::string(64, '9') + "\"... (100000 bytes) is not WxH"},
+        {{"--headless", "--script", HostileScript()}, R"(hostile.script:2: unknown command "ta\x00p\x1b[31m")"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -116,6 +140,9 @@ TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
         EXPECT_EQ(r.Code, 2);
         EXPECT_EQ(Lines(r.Err), 1u) << r.Err;
         EXPECT_NE(r.Err.find(c.Mentions), std::string::npos) << r.Err;
+        EXPECT_LT(r.Err.size(), 400u);
+        EXPECT_EQ(std::count_if(r.Err.begin(), r.Err.end(), [](char ch) { return ch >= 0 && ch < ' '; }), 1)
+            << "a visible line and its end";
         EXPECT_TRUE(r.Out.empty()) << r.Out;
         // Refused before anything is written.
         EXPECT_FALSE(fs::exists(_tmp / "data" / "progress.db"));
@@ -152,6 +179,35 @@ TEST_F(Cli, CheckAssetsListsEveryProblemWithFileAndPointer) {
     EXPECT_NE(run.Err.find("cut_short.json: "), std::string::npos) << run.Err;
 }
 
+// Whatever a file holds, the check names it and goes on to the next one.
+TEST_F(Cli, CheckAssetsGoesOnPastEveryBrokenFile) {
+    const fs::path root = _tmp / "hostile";
+    auto write = [&](const std::string& file, const std::string& text) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file, std::ios::binary) << text;
+    };
+    write("pictures/a_huge.json",
+          R"({ "type": "Picture", "palette": { "#": "#ffffff" }, "rows": ["#"], "repeat": 1e400 })");
+    write("pictures/b_deep.json", std::string(40000, '['));
+    write("pictures/c_escape.json", "{ \"type\": \"Picture\", \"\\u001b[2J\": 1 }");
+    write("pictures/d_fine.json", R"({ "type": "Picture", "palette": { "#": "#ffffff" }, "rows": ["#"] })");
+    write("pictures/e_ragged.json", R"({ "type": "Picture", "palette": { "#": "#ffffff" }, "rows": ["##", "#"] })");
+    const Result r = Run({"--check-assets", "--assets", root.string()});
+    EXPECT_EQ(r.Code, 1) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    std::string deep;
+    for (int i = 0; i < 256; ++i) deep += "/0";
+    for (const std::string& line : std::vector<std::string>{
+             "pictures/a_huge.json: /repeat: number out of range at line 1, column 78: 1e400\n",
+             "pictures/b_deep.json: " + deep + ": nesting deeper than 256\n",
+             "pictures/c_escape.json: /\\x1b[2J: unknown field\n",
+             "pictures/e_ragged.json: /rows/1: ",
+             "assets: 5 problem(s) in ",
+         })
+        EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\nin:\n" << r.Out;
+    EXPECT_EQ(r.Out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(Cli, HeadlessRunWritesDumpWithCountersLogAndStore) {
     const fs::path dump = _tmp / "out.json";
     const Result r = Run({"--headless", "--frames", "5", "--dt", "0.02", "--seed", "7", "--dump", dump.string()});
@@ -168,11 +224,10 @@ TEST_F(Cli, HeadlessRunWritesDumpWithCountersLogAndStore) {
     EXPECT_NE(Slurp(_tmp / "data" / "spinshot.log").find("starting"), std::string::npos);
 }
 
-TEST_F(Cli, EmptyAssetFolderRunsAnEmptyScene) {
-    fs::create_directories(_tmp / "assets");
+TEST_F(Cli, AssetsWithoutABootSceneRunAnEmptyScene) {
+    const std::string assets = SmallAssets();
     const fs::path dump = _tmp / "out.json";
-    const Result r =
-        Run({"--headless", "--frames", "3", "--assets", (_tmp / "assets").string(), "--dump", dump.string()});
+    const Result r = Run({"--headless", "--frames", "3", "--assets", assets, "--dump", dump.string()});
     ASSERT_EQ(r.Code, 0) << r.Err;
     const auto j = nlohmann::json::parse(Slurp(dump));
     EXPECT_EQ(j["counters"]["frames"], 3);
@@ -181,9 +236,9 @@ TEST_F(Cli, EmptyAssetFolderRunsAnEmptyScene) {
 }
 
 TEST_F(Cli, ScriptedQuitEndsTheRunAtItsFrame) {
-    fs::create_directories(_tmp / "assets");
+    const std::string assets = SmallAssets();
     const fs::path dump = _tmp / "out.json";
-    const Result r = Run({"--headless", "--frames", "100", "--assets", (_tmp / "assets").string(), "--script",
+    const Result r = Run({"--headless", "--frames", "100", "--assets", assets, "--script",
                           std::string(SPINSHOT_TEST_FIXTURES) + "/script/tap_and_quit.script", "--dump", dump.string(),
                           "--window", "300x400"});
     ASSERT_EQ(r.Code, 0) << r.Err;
@@ -195,8 +250,8 @@ TEST_F(Cli, ScriptedQuitEndsTheRunAtItsFrame) {
 TEST_F(Cli, DamagedSaveFileDoesNotStopTheGame) {
     fs::create_directories(_tmp / "data");
     std::ofstream(_tmp / "data" / "progress.db") << "definitely not sqlite";
-    fs::create_directories(_tmp / "assets");
-    const Result r = Run({"--headless", "--frames", "2", "--assets", (_tmp / "assets").string()});
+    const std::string assets = SmallAssets();
+    const Result r = Run({"--headless", "--frames", "2", "--assets", assets});
     EXPECT_EQ(r.Code, 0) << r.Err;
     int setAside = 0;
     for (auto& e : fs::directory_iterator(_tmp / "data"))
@@ -253,8 +308,8 @@ TEST_F(Cli, WindowThatCannotOpenSaysSoInOneLine) {
 }
 
 TEST_F(Cli, DefaultDataFolderFollowsXdgAndIsCreated) {
-    fs::create_directories(_tmp / "assets");
-    const Result r = Run({"--headless", "--frames", "1", "--assets", (_tmp / "assets").string()}, false);
+    const std::string assets = SmallAssets();
+    const Result r = Run({"--headless", "--frames", "1", "--assets", assets}, false);
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_TRUE(fs::exists(_tmp / "xdg" / "spinshot" / "progress.db"));
     EXPECT_TRUE(fs::exists(_tmp / "xdg" / "spinshot" / "spinshot.log"));

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/printable.h"
+
 namespace engine {
 
 namespace {
@@ -40,7 +42,10 @@ bool ParseCoordinate(std::string_view w, float& out) {
 }
 }  // namespace
 
-bool ScriptedInputSource::Parse(std::string_view text, const std::string& name, std::string& error) {
+bool ScriptedInputSource::Parse(std::string_view text, const std::string& fileName, std::string& error) {
+    // Editors that save "UTF-8 with signature" put a byte-order mark first; it is no part of the text.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const std::string name = Printable(fileName);
     std::vector<ScriptEvent> events;
     int lineNumber = 0;
     size_t pos = 0;
@@ -58,30 +63,31 @@ bool ScriptedInputSource::Parse(std::string_view text, const std::string& name, 
             error = fmt::format("{}:{}: {}", name, lineNumber, message);
             return false;
         };
-        if (w[0] != "at") return fail(fmt::format("expected \"at FRAME COMMAND\", found \"{}\"", w[0]));
+        if (w[0] != "at") return fail(fmt::format("expected \"at FRAME COMMAND\", found {}", Quoted(w[0])));
         if (w.size() < 3) return fail("expected \"at FRAME COMMAND\"");
         ScriptEvent e;
         e.Line = lineNumber;
         if (!ParseFrame(w[1], e.Frame) || e.Frame < 1 || e.Frame > kMaxFrame)
-            return fail(fmt::format("frame \"{}\" is not a whole number from 1 to {}", w[1], kMaxFrame));
+            return fail(fmt::format("frame {} is not a whole number from 1 to {}", Quoted(w[1]), kMaxFrame));
 
         const std::string_view command = w[2];
         const size_t args = w.size() - 3;
         auto expectArgs = [&](size_t n, const char* shape) {
             if (args == n) return true;
-            error = fmt::format("{}:{}: \"{}\" takes {}", name, lineNumber, command, shape);
+            error = fmt::format("{}:{}: {} takes {}", name, lineNumber, Quoted(command), shape);
             return false;
         };
         auto position = [&]() {
             if (ParseCoordinate(w[3], e.Position.x) && ParseCoordinate(w[4], e.Position.y)) return true;
-            error = fmt::format("{}:{}: \"{} {}\" is not a pixel position", name, lineNumber, w[3], w[4]);
+            error = fmt::format("{}:{}: {} is not a pixel position", name, lineNumber,
+                                Quoted(fmt::format("{} {}", w[3], w[4])));
             return false;
         };
         auto key = [&]() {
             e.KeyCode = KeyFromName(w[3]);
             if (e.KeyCode != Key::Unknown) return true;
-            error = fmt::format("{}:{}: unknown key \"{}\" (use names such as A, Digit1, Space, Escape, F1)", name,
-                                lineNumber, w[3]);
+            error = fmt::format("{}:{}: unknown key {} (use names such as A, Digit1, Space, Escape, F1)", name,
+                                lineNumber, Quoted(w[3]));
             return false;
         };
 
@@ -110,8 +116,8 @@ bool ScriptedInputSource::Parse(std::string_view text, const std::string& name, 
                 events.push_back(release);
             }
         } else {
-            return fail(fmt::format("unknown command \"{}\" (expected down, move, up, tap, key, hold, release or quit)",
-                                    command));
+            return fail(fmt::format("unknown command {} (expected down, move, up, tap, key, hold, release or quit)",
+                                    Quoted(command)));
         }
     }
     // Stable: what one frame holds plays in the order it was written.
@@ -127,7 +133,7 @@ bool ScriptedInputSource::Parse(std::string_view text, const std::string& name, 
 bool ScriptedInputSource::Load(const std::filesystem::path& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = fmt::format("{}: cannot read the input script", path.string());
+        error = fmt::format("{}: cannot read the input script", Printable(path.string()));
         return false;
     }
     std::ostringstream text;

@@ -36,7 +36,9 @@ struct ScriptEvent {
 
 class ScriptedInputSource final : public IInputSource {
 public:
-    // Parses `text`; on the first bad line returns false with "NAME:LINE: message" in `error`.
+    // Parses `text` (a byte-order mark before it is skipped); on the first bad line returns false
+    // with "NAME:LINE: message" in `error`, what was written quoted, escaped and cut to a readable
+    // length (see engine/core/printable.h).
     bool Parse(std::string_view text, const std::string& name, std::string& error);
     // Reads and parses a file; a file that cannot be read is an error too.
     bool Load(const std::filesystem::path& path, std::string& error);

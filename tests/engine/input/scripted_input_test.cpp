@@ -156,6 +156,46 @@ TEST(ScriptParse, BadLinesNameFileLineAndProblem) {
     }
 }
 
+// Error lines go to a terminal: what the script holds is escaped and cut, never passed through.
+TEST(ScriptParse, HostileTextIsQuotedVisiblyAndShort) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* What;
+        std::string Text;
+        std::string Expected;
+    };
+    const std::vector<Case> cases = {
+        {"a terminal escape sequence", "at 1 \x1b[2Jwipe", "s.txt:1: unknown command \"\\x1b[2Jwipe\""},
+        {"a NUL inside a word", "at 1 ju\0mp 1 2"s, "s.txt:1: unknown command \"ju\\x00mp\""},
+        {"a byte-order mark that is not the first thing in the file",
+         "\n\xEF\xBB\xBF"
+         "at 1 up",
+         "s.txt:2: expected \"at FRAME COMMAND\", found \"\\ufeffat\""},
+        {"a word of five megabytes", "at 1 " + std::string(5'000'000, 'x'),
+         "s.txt:1: unknown command \"" + std::string(64, 'x') + "\"... (5000000 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScriptedInputSource s;
+        std::string error;
+        EXPECT_FALSE(s.Parse(c.Text, "s.txt", error));
+        EXPECT_EQ(error.substr(0, c.Expected.size()), c.Expected);
+        EXPECT_LT(error.size(), 300u);
+    }
+}
+
+TEST(ScriptParse, AByteOrderMarkBeforeTheFirstLineIsNoPartOfIt) {
+    ScriptedInputSource s;
+    std::string error;
+    ASSERT_TRUE(
+        s.Parse("\xEF\xBB\xBF"
+                "at 3 tap 10 20\n",
+                "s.txt", error))
+        << error;
+    ASSERT_EQ(s.Events().size(), 2u);
+    EXPECT_EQ(s.Events()[0].Frame, 3);
+}
+
 TEST(ScriptParse, CommentsBlankLinesCrlfAndFractions) {
     ScriptedInputSource s;
     std::string error;
