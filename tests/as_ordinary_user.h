@@ -11,18 +11,22 @@
 #include <functional>
 #include <string>
 
+// In a child process: gives up root for "nobody"; false if that failed. Does nothing for a non-root user.
+inline bool DropToOrdinaryUser() {
+    if (geteuid() != 0) return true;
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
+}
+
 inline std::string AsOrdinaryUser(const std::function<std::string()>& body) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return "(no pipe to the child)";
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeFds[0]);
-        if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            const uid_t uid = nobody ? nobody->pw_uid : 65534;
-            const gid_t gid = nobody ? nobody->pw_gid : 65534;
-            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
-        }
+        if (!DropToOrdinaryUser()) _exit(3);
         const std::string out = body();
         for (size_t sent = 0; sent < out.size();) {
             const ssize_t n = write(pipeFds[1], out.data() + sent, out.size() - sent);

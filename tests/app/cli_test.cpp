@@ -1,7 +1,9 @@
 // The spinshot command line as a player, a tool or CI meets it: exit codes, one-line errors, the
 // asset check, and the end-of-run dump.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "as_ordinary_user.h"
 #include "engine/render/render_module.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +44,7 @@ protected:
 
     // Runs the game with `args`; its data folder is inside the test's folder unless args name one.
     Result Run(std::vector<std::string> args, bool ownDataDir = true, const char* videoDriver = "offscreen",
-               const std::vector<std::pair<const char*, const char*>>& environment = {}) {
+               const std::vector<std::pair<const char*, const char*>>& environment = {}, bool ordinaryUser = false) {
         if (ownDataDir) {
             args.push_back("--data-dir");
             args.push_back((_tmp / "data").string());
@@ -50,6 +53,7 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+            if (ordinaryUser && !DropToOrdinaryUser()) _exit(126);
             // Windowed runs draw through Mesa without any display server; no sound card is needed.
             setenv("SDL_VIDEODRIVER", videoDriver, 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -258,6 +262,35 @@ TEST_F(Cli, DamagedSaveFileDoesNotStopTheGame) {
         setAside += e.path().filename().string().starts_with("progress.db.corrupt-");
     EXPECT_EQ(setAside, 1);
     EXPECT_NE(r.Err.find("progress.db.corrupt-"), std::string::npos);
+}
+
+// A data folder the game cannot write (a read-only mount, a folder of another user): the run
+// still plays with the stored coins and level, and leaves the folder as it found it.
+TEST_F(Cli, AReadOnlyDataFolderStillGivesTheStoredProgress) {
+    const fs::path data = _tmp / "data";
+    fs::create_directories(data);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "progress.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value) "
+                           "WITHOUT ROWID; INSERT INTO settings VALUES('Money', 120), ('CurrentLevel', 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    chmod(_tmp.c_str(), 0777);  // the dump and the output files are written by the ordinary user
+    chmod(data.c_str(), 0555);
+    const fs::path dump = _tmp / "out.json";
+    const Result r = Run({"--headless", "--frames", "3", "--assets", SmallAssets(), "--dump", dump.string()}, true,
+                         "offscreen", {}, true);
+    chmod(data.c_str(), 0755);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const auto j = nlohmann::json::parse(Slurp(dump));
+    EXPECT_EQ(j["store"]["Money"], 120);
+    EXPECT_EQ(j["store"]["CurrentLevel"], 1);
+    EXPECT_NE(r.Err.find("cannot be written"), std::string::npos) << r.Err;
+    std::vector<std::string> files;
+    for (auto& e : fs::directory_iterator(data)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"progress.db"});
 }
 
 TEST_F(Cli, WindowedRunWritesTheLastFrameAsPng) {

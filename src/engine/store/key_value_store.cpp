@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -16,16 +19,15 @@ namespace engine {
 
 namespace {
 
-// Resets a stepped statement when the caller is done with its row, whatever path it leaves by.
-struct StatementReset {
-    sqlite3_stmt* Statement;
-    ~StatementReset() {
-        if (Statement) {
-            sqlite3_reset(Statement);
-            sqlite3_clear_bindings(Statement);
-        }
-    }
-};
+namespace fs = std::filesystem;
+
+// Start-up may wait a moment for another program's lock; frames never do (writes use no timeout).
+constexpr int kOpenWaitMs = 2000;
+// Closing at exit may wait a moment too: no frame is waiting any more.
+constexpr int kCloseWaitMs = 2000;
+// A full or failing disk is given about two seconds of frames before the next try; a lock held by
+// another program is tried again every frame, which costs one system call.
+constexpr int kFramesBetweenRetries = 120;
 
 bool BindText(sqlite3_stmt* s, int index, std::string_view text) {
     if (text.size() > static_cast<size_t>(INT_MAX)) return false;
@@ -40,6 +42,66 @@ bool MeansBadFile(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
            primary == SQLITE_FORMAT || primary == SQLITE_SCHEMA;
+}
+
+// Steps a write statement and makes it ready for the next use.
+int StepOnce(sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return rc;
+}
+
+// The whole file is read through this check first: a file cut short can still open and answer for
+// the pages that survived. SQLITE_OK, or the code to report with `error`.
+int QuickCheck(sqlite3* db, std::string& error) {
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return rc;
+    }
+    rc = sqlite3_step(check);
+    std::string verdict;
+    if (rc == SQLITE_ROW && sqlite3_column_text(check, 0))
+        verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    const int finalRc = sqlite3_finalize(check);
+    if (rc != SQLITE_ROW || finalRc != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return rc != SQLITE_ROW ? rc : finalRc;
+    }
+    if (verdict != "ok") {
+        // The check's report runs over several lines; the log keeps one.
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+        if (verdict.size() > 120) verdict = verdict.substr(0, 117) + "...";
+        error = "integrity check: " + verdict;
+        return SQLITE_CORRUPT;
+    }
+    return SQLITE_OK;
+}
+
+// A file name as an SQLite URI, for the open modes only a URI can ask for.
+std::string FileUri(const fs::path& path, const char* query) {
+    std::string uri = "file:";
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    for (const unsigned char c : (ec ? path : absolute).string()) {
+        if (std::isalnum(c) || std::strchr("/-._~", c))
+            uri += static_cast<char>(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    return uri + "?" + query;
+}
+
+// A file that exists and that this process may read but not change, or whose folder it may not
+// write (SQLite's journal files live beside it). Opening such a file for writing would fail after
+// leaving empty journal files behind, so it is opened for reading from the start.
+bool ReadOnlyFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    return access(path.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0;
 }
 
 std::string Timestamp() {
@@ -61,6 +123,43 @@ KeyValueStore& KeyValueStore::Default() {
     return store;
 }
 
+bool KeyValueStore::ReadAll(sqlite3* db, std::string& error) {
+    _values.clear();
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &all, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        std::string key = k ? std::string(k, static_cast<size_t>(sqlite3_column_bytes(all, 0))) : std::string();
+        Value& v = _values[std::move(key)];
+        switch (sqlite3_column_type(all, 1)) {
+            case SQLITE_INTEGER:
+                v.What = Value::Kind::Integer;
+                v.Integer = sqlite3_column_int64(all, 1);
+                break;
+            case SQLITE_TEXT: {
+                v.What = Value::Kind::Text;
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
+                v.Text = t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(all, 1))) : std::string();
+                break;
+            }
+            default:
+                v.What = Value::Kind::Other;
+                break;
+        }
+    }
+    const int finalRc = sqlite3_finalize(all);
+    if (rc != SQLITE_DONE || finalRc != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        _values.clear();
+        return false;
+    }
+    return true;
+}
+
 KeyValueStore::OpenResult KeyValueStore::OpenDatabase(const std::string& location, std::string& error) {
     int failedCode = SQLITE_OK;
     auto fail = [&](int code, const std::string& what) {
@@ -72,48 +171,37 @@ KeyValueStore::OpenResult KeyValueStore::OpenDatabase(const std::string& locatio
         int rc = sqlite3_open_v2(location.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return fail(rc, _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
         sqlite3_extended_result_codes(_db, 1);
+        // SQLite opens a file it may not write for reading without a word; that is not this path.
+        if (sqlite3_db_readonly(_db, "main") == 1) return fail(SQLITE_READONLY, "the file cannot be written");
         // Another instance of the game holding a write lock for a moment is not a reason to fail.
-        sqlite3_busy_timeout(_db, 2000);
+        sqlite3_busy_timeout(_db, kOpenWaitMs);
         // FULL syncs the log at every commit: a write survives power loss, not only a killed process.
         // Writes are rare (a few per level), so the sync costs nothing a player sees.
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
             rc = sqlite3_exec(_db, pragma, nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(_db));
         }
-        // A file cut short can still open and answer for the pages that survived; check them all.
-        sqlite3_stmt* check = nullptr;
-        rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check", -1, &check, nullptr);
-        if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(_db));
-        rc = sqlite3_step(check);
-        std::string verdict;
-        if (rc == SQLITE_ROW && sqlite3_column_text(check, 0))
-            verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        const int finalRc = sqlite3_finalize(check);
-        if (rc != SQLITE_ROW) return fail(rc, sqlite3_errmsg(_db));
-        if (finalRc != SQLITE_OK) return fail(finalRc, sqlite3_errmsg(_db));
-        if (verdict != "ok") {
-            // The check's report runs over several lines; the log keeps one.
-            std::replace(verdict.begin(), verdict.end(), '\n', ' ');
-            if (verdict.size() > 120) verdict = verdict.substr(0, 117) + "...";
-            return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
-        }
+        std::string checkError;
+        if ((rc = QuickCheck(_db, checkError)) != SQLITE_OK) return fail(rc, checkError);
 
         rc =
             sqlite3_exec(_db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID",
                          nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(_db));
         const std::pair<sqlite3_stmt**, const char*> statements[] = {
-            {&_get, "SELECT value FROM settings WHERE key = ?1"},
             {&_set,
              "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
             {&_delete, "DELETE FROM settings WHERE key = ?1"},
             {&_deleteAll, "DELETE FROM settings"},
-            {&_all, "SELECT key, value FROM settings ORDER BY key"},
         };
         for (auto [slot, sql] : statements) {
             rc = sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
             if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(_db));
         }
+        std::string readError;
+        if (!ReadAll(_db, readError)) return fail(SQLITE_ERROR, readError);
+        // From here on no call waits: a busy file keeps the change for a later frame instead.
+        sqlite3_busy_timeout(_db, 0);
         return true;
     };
     if (run()) return OpenResult::Ok;
@@ -121,51 +209,108 @@ KeyValueStore::OpenResult KeyValueStore::OpenDatabase(const std::string& locatio
     return MeansBadFile(failedCode) ? OpenResult::BadFile : OpenResult::Unavailable;
 }
 
-bool KeyValueStore::Open(const std::filesystem::path& path) {
+bool KeyValueStore::OpenReadOnly(const fs::path& path, std::string& error) {
+    // Immutable reads the main file alone and creates nothing beside it. Changes committed to the
+    // journal but not yet copied into the file need the journal read too, which asks for mode=ro
+    // (and the journal's index file, which must exist or be creatable); immutable is the fallback.
+    std::error_code ec;
+    const fs::path wal = path.string() + "-wal";
+    const bool journalHasChanges = fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) > 0 && !ec;
+    std::vector<const char*> modes;
+    if (journalHasChanges) modes.push_back("mode=ro");
+    modes.push_back("immutable=1");
+    for (const char* mode : modes) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(FileUri(path, mode).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK)
+            rc = QuickCheck(db, error);
+        else
+            error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (rc == SQLITE_OK) {
+            // A file with no settings yet has nothing to read.
+            sqlite3_stmt* table = nullptr;
+            const bool hasTable =
+                sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'settings'", -1,
+                                   &table, nullptr) == SQLITE_OK &&
+                sqlite3_step(table) == SQLITE_ROW;
+            sqlite3_finalize(table);
+            const bool read = hasTable ? ReadAll(db, error) : (_values.clear(), true);
+            sqlite3_close_v2(db);
+            if (read) return true;
+            continue;
+        }
+        sqlite3_close_v2(db);
+    }
+    return false;
+}
+
+bool KeyValueStore::Open(const fs::path& path) {
     Close();
     _setAside.clear();
     std::string error;
-    const OpenResult result = OpenDatabase(path.string(), error);
-    if (result == OpenResult::Ok) {
-        _path = path;
-        return true;
-    }
-    if (result == OpenResult::BadFile) {
-        // Keep the damaged file (and its log) for whoever wants to look, and start again.
-        const std::string stamp = Timestamp();
-        std::filesystem::path aside = path.string() + ".corrupt-" + stamp;
-        for (int n = 2; std::filesystem::exists(aside); ++n)
-            aside = fmt::format("{}.corrupt-{}-{}", path.string(), stamp, n);
+    bool tryReading = ReadOnlyFile(path);
+    if (!tryReading) {
+        // Journal files that this attempt creates and a failure leaves behind are its own to remove.
         std::error_code ec;
-        std::filesystem::rename(path, aside, ec);
-        if (!ec) {
-            for (const char* suffix : {"-wal", "-shm"}) {
-                std::error_code ignored;
-                if (std::filesystem::exists(path.string() + suffix, ignored))
-                    std::filesystem::rename(path.string() + suffix, aside.string() + suffix, ignored);
+        const bool hadWal = fs::exists(path.string() + "-wal", ec), hadShm = fs::exists(path.string() + "-shm", ec);
+        const OpenResult result = OpenDatabase(path.string(), error);
+        if (result == OpenResult::Ok) {
+            _path = path;
+            return true;
+        }
+        if (result == OpenResult::BadFile) {
+            // Keep the damaged file (and its log) for whoever wants to look, and start again.
+            const std::string stamp = Timestamp();
+            fs::path aside = path.string() + ".corrupt-" + stamp;
+            for (int n = 2; fs::exists(aside); ++n) aside = fmt::format("{}.corrupt-{}-{}", path.string(), stamp, n);
+            fs::rename(path, aside, ec);
+            if (!ec) {
+                for (const char* suffix : {"-wal", "-shm"}) {
+                    std::error_code ignored;
+                    if (fs::exists(path.string() + suffix, ignored))
+                        fs::rename(path.string() + suffix, aside.string() + suffix, ignored);
+                }
+                std::string freshError;
+                if (OpenDatabase(path.string(), freshError) == OpenResult::Ok) {
+                    _path = path;
+                    _setAside = aside;
+                    Log::Warning("store: {} was not a usable database ({}); moved it to {} and started fresh",
+                                 path.string(), error, aside.filename().string());
+                    return true;
+                }
+                error = freshError;
+            } else {
+                error = fmt::format("{}; could not move it aside: {}", error, ec.message());
             }
-            std::string freshError;
-            if (OpenDatabase(path.string(), freshError) == OpenResult::Ok) {
-                _path = path;
-                _setAside = aside;
-                Log::Warning("store: {} was not a usable database ({}); moved it to {} and started fresh",
-                             path.string(), error, aside.filename().string());
-                return true;
-            }
-            error = freshError;
         } else {
-            error = fmt::format("{}; could not move it aside: {}", error, ec.message());
+            std::error_code ignored;
+            if (!hadWal) fs::remove(path.string() + "-wal", ignored);
+            if (!hadShm) fs::remove(path.string() + "-shm", ignored);
+            // The disk or the folder refuses writing; what the file holds can still be played with.
+            tryReading = fs::is_regular_file(path, ignored);
         }
     }
+    if (tryReading) {
+        std::string readError;
+        if (OpenReadOnly(path, readError)) {
+            _path = path;
+            _readOnly = true;
+            Log::Warning(
+                "store: {} cannot be written{}; playing with the progress it holds, changes are kept "
+                "in memory for this run",
+                path.string(), error.empty() ? "" : " (" + error + ")");
+            return true;
+        }
+        error = error.empty() ? readError : error + "; reading it: " + readError;
+    }
     // Nothing on disk can be used: keep the run going with values in memory.
-    std::string memoryError;
-    OpenDatabase(":memory:", memoryError);
+    _values.clear();
     Log::Error("store: cannot use {} ({}); settings are kept in memory for this run", path.string(), error);
     return false;
 }
 
 void KeyValueStore::CloseDatabase() {
-    for (sqlite3_stmt** s : {&_get, &_set, &_delete, &_deleteAll, &_all}) {
+    for (sqlite3_stmt** s : {&_set, &_delete, &_deleteAll}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -174,104 +319,145 @@ void KeyValueStore::CloseDatabase() {
 }
 
 void KeyValueStore::Close() {
+    if (_db && PendingWrites() > 0) {
+        sqlite3_busy_timeout(_db, kCloseWaitMs);
+        int rc = SQLITE_OK;
+        if (!WritePending(rc))
+            Log::Error("store: {} change(s) could not be written to {}: {}", PendingWrites(), _path.string(),
+                       sqlite3_errstr(rc));
+    }
     CloseDatabase();
+    _values.clear();
+    _dirty.clear();
+    _clearFirst = false;
+    _readOnly = false;
+    _framesUntilRetry = 0;
+    _reportedWriteFailure = false;
     _path.clear();
 }
 
-void KeyValueStore::EnsureOpen() {
-    if (_db) return;
-    std::string error;
-    if (OpenDatabase(":memory:", error) != OpenResult::Ok)
-        Log::Error("store: cannot open a store in memory ({})", error);
+bool KeyValueStore::WritePending(int& rc) {
+    rc = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return false;
+    bool ok = true;
+    if (_clearFirst) ok = (rc = StepOnce(_deleteAll)) == SQLITE_DONE;
+    for (auto key = _dirty.begin(); ok && key != _dirty.end(); ++key) {
+        auto v = _values.find(*key);
+        sqlite3_stmt* statement = v == _values.end() ? _delete : _set;
+        bool bound = BindText(statement, 1, *key);
+        if (bound && statement == _set) {
+            if (v->second.What == Value::Kind::Integer)
+                bound = sqlite3_bind_int64(_set, 2, v->second.Integer) == SQLITE_OK;
+            else if (v->second.What == Value::Kind::Text)
+                bound = BindText(_set, 2, v->second.Text);
+            else
+                bound = sqlite3_bind_null(_set, 2) == SQLITE_OK;
+        }
+        if (!bound) sqlite3_clear_bindings(statement);
+        rc = bound ? StepOnce(statement) : SQLITE_TOOBIG;
+        ok = rc == SQLITE_DONE;
+    }
+    if (ok) ok = (rc = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr)) == SQLITE_OK;
+    if (!ok) {
+        if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    _dirty.clear();
+    _clearFirst = false;
+    return true;
 }
 
-sqlite3_stmt* KeyValueStore::Lookup(std::string_view key) {
-    EnsureOpen();
-    if (!_get || !BindText(_get, 1, key)) return nullptr;
-    if (sqlite3_step(_get) == SQLITE_ROW) return _get;
-    sqlite3_reset(_get);
-    sqlite3_clear_bindings(_get);
-    return nullptr;
+bool KeyValueStore::Flush() {
+    if (PendingWrites() == 0) return true;
+    // In memory, or a file that cannot be written: the changes live as long as the run.
+    if (!_db) return false;
+    int rc = SQLITE_OK;
+    if (WritePending(rc)) {
+        if (_reportedWriteFailure) Log::Info("store: the changes kept back are now written to {}", _path.string());
+        _reportedWriteFailure = false;
+        return true;
+    }
+    const int primary = rc & 0xff;
+    _framesUntilRetry = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? 0 : kFramesBetweenRetries;
+    // Said once: a full disk or a long-held lock would otherwise repeat it on every write.
+    if (!_reportedWriteFailure)
+        Log::Warning("store: cannot write {} now ({}); the changes are kept and written as soon as it can be",
+                     _path.string(), sqlite3_errstr(rc));
+    _reportedWriteFailure = true;
+    return false;
 }
 
-int KeyValueStore::GetInt(std::string_view key, int defaultValue) {
-    sqlite3_stmt* row = Lookup(key);
-    StatementReset reset{row};
-    if (!row || sqlite3_column_type(row, 0) != SQLITE_INTEGER) return defaultValue;
-    const sqlite3_int64 v = sqlite3_column_int64(row, 0);
+void KeyValueStore::LateFrame() {
+    if (!_db || PendingWrites() == 0) return;
+    if (_framesUntilRetry > 0) {
+        --_framesUntilRetry;
+        return;
+    }
+    Flush();
+}
+
+void KeyValueStore::Changed(std::string_view key) {
+    _dirty.emplace(key);
+    Flush();
+}
+
+int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
+    auto it = _values.find(key);
+    if (it == _values.end() || it->second.What != Value::Kind::Integer) return defaultValue;
+    const std::int64_t v = it->second.Integer;
     return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : defaultValue;
 }
 
-std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) {
-    sqlite3_stmt* row = Lookup(key);
-    StatementReset reset{row};
-    if (!row || sqlite3_column_type(row, 0) != SQLITE_TEXT) return std::string(defaultValue);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-    const int bytes = sqlite3_column_bytes(row, 0);
-    return text ? std::string(text, static_cast<size_t>(bytes)) : std::string();
+std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    auto it = _values.find(key);
+    if (it == _values.end() || it->second.What != Value::Kind::Text) return std::string(defaultValue);
+    return it->second.Text;
 }
 
-bool KeyValueStore::HasKey(std::string_view key) {
-    sqlite3_stmt* row = Lookup(key);
-    StatementReset reset{row};
-    return row != nullptr;
-}
-
-void KeyValueStore::Write(sqlite3_stmt* statement, const char* what, std::string_view key) {
-    StatementReset reset{statement};
-    const int rc = statement ? sqlite3_step(statement) : SQLITE_MISUSE;
-    if (rc == SQLITE_DONE) return;
-    // Said once: a full disk would otherwise repeat it on every write.
-    if (!_reportedWriteFailure)
-        Log::Error("store: {} \"{}\" failed: {}", what, key, _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
-    _reportedWriteFailure = true;
-}
+bool KeyValueStore::HasKey(std::string_view key) const { return _values.find(key) != _values.end(); }
 
 void KeyValueStore::SetInt(std::string_view key, int value) {
-    EnsureOpen();
-    if (!_set || !BindText(_set, 1, key)) return;
-    sqlite3_bind_int64(_set, 2, value);
-    Write(_set, "writing", key);
+    auto it = _values.find(key);
+    if (it == _values.end()) it = _values.emplace(std::string(key), Value{}).first;
+    it->second.What = Value::Kind::Integer;
+    it->second.Integer = value;
+    it->second.Text.clear();
+    Changed(key);
 }
 
 void KeyValueStore::SetString(std::string_view key, std::string_view value) {
-    EnsureOpen();
-    if (!_set || !BindText(_set, 1, key) || !BindText(_set, 2, value)) {
-        if (_set) sqlite3_clear_bindings(_set);
-        return;
-    }
-    Write(_set, "writing", key);
+    auto it = _values.find(key);
+    if (it == _values.end()) it = _values.emplace(std::string(key), Value{}).first;
+    it->second.What = Value::Kind::Text;
+    it->second.Integer = 0;
+    it->second.Text.assign(value);
+    Changed(key);
 }
 
 void KeyValueStore::DeleteKey(std::string_view key) {
-    EnsureOpen();
-    if (!_delete || !BindText(_delete, 1, key)) return;
-    Write(_delete, "deleting", key);
+    auto it = _values.find(key);
+    if (it != _values.end()) _values.erase(it);
+    Changed(key);
 }
 
 void KeyValueStore::DeleteAll() {
-    EnsureOpen();
-    Write(_deleteAll, "deleting", "every key");
+    _values.clear();
+    _dirty.clear();
+    _clearFirst = true;
+    Flush();
 }
 
-nlohmann::json KeyValueStore::ToJson() {
-    EnsureOpen();
+nlohmann::json KeyValueStore::ToJson() const {
     nlohmann::json out = nlohmann::json::object();
-    if (!_all) return out;
-    StatementReset reset{_all};
-    while (sqlite3_step(_all) == SQLITE_ROW) {
-        const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(_all, 0));
-        std::string key = k ? std::string(k, static_cast<size_t>(sqlite3_column_bytes(_all, 0))) : std::string();
-        switch (sqlite3_column_type(_all, 1)) {
-            case SQLITE_INTEGER:
-                out[key] = sqlite3_column_int64(_all, 1);
+    for (const auto& [key, v] : _values) {
+        switch (v.What) {
+            case Value::Kind::Integer:
+                out[key] = v.Integer;
                 break;
-            case SQLITE_TEXT: {
-                const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(_all, 1));
-                out[key] = v ? std::string(v, static_cast<size_t>(sqlite3_column_bytes(_all, 1))) : std::string();
+            case Value::Kind::Text:
+                out[key] = v.Text;
                 break;
-            }
-            default:
+            case Value::Kind::Other:
                 out[key] = nullptr;
                 break;
         }

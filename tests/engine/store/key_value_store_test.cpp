@@ -2,12 +2,15 @@
 // damaged file is set aside rather than crashing the game or being silently overwritten.
 #include "engine/store/key_value_store.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "as_ordinary_user.h"
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 
@@ -247,6 +251,128 @@ TEST_F(StoreTest, UnusableFolderFallsBackToMemoryAndKeepsRunning) {
     s.SetInt("Money", 4);
     EXPECT_EQ(s.GetInt("Money", 0), 4);
     EXPECT_FALSE(fs::exists(_dir / "missing-folder"));
+}
+
+// A save file the game may read but not write still holds the player's progress: the run plays with
+// it, keeps its changes in memory, says so once, and leaves nothing beside the file.
+TEST_F(StoreTest, ASaveFileThatCannotBeWrittenIsPlayedWithAsItIs) {
+    struct Case {
+        const char* What;
+        mode_t File, Folder;
+        bool KilledMidRun;  // the last run was killed, so its last writes are still in the journal
+    };
+    const Case cases[] = {
+        {"read-only file", 0444, 0755, false},
+        {"read-only folder", 0644, 0555, false},
+        {"read-only file and folder", 0444, 0555, false},
+        {"read-only folder holding the journal of a killed run", 0644, 0555, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        chmod(_dir.c_str(), 0755);
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+        if (c.KilledMidRun) {
+            const pid_t child = fork();
+            if (child == 0) {
+                KeyValueStore s;
+                if (!s.Open(_file)) _exit(3);
+                s.SetInt("Money", 120);
+                s.SetString("Players", "0;2;");
+                raise(SIGKILL);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(fs::exists(_file.string() + "-wal"));
+        } else {
+            KeyValueStore s;
+            ASSERT_TRUE(s.Open(_file));
+            s.SetInt("Money", 120);
+            s.SetString("Players", "0;2;");
+        }
+        std::vector<std::string> files;
+        for (auto& e : fs::directory_iterator(_dir)) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        const std::string bytes = ReadFile(_file);
+        chmod(_file.c_str(), c.File);
+        chmod(_dir.c_str(), c.Folder);
+
+        const std::string seen = AsOrdinaryUser([&] {
+            g_lines.clear();
+            KeyValueStore s;
+            const bool opened = s.Open(_file);
+            std::string out = fmt::format("opened {} writable {} money {} players {}", opened, s.Writable(),
+                                          s.GetInt("Money", -1), s.GetString("Players", "?"));
+            s.SetInt("Money", 130);
+            s.SetInt("CurrentLevel", 3);
+            s.LateFrame();
+            out += fmt::format(" | then money {} level {} pending {}", s.GetInt("Money", -1),
+                               s.GetInt("CurrentLevel", -1), s.PendingWrites());
+            s.Close();
+            out += fmt::format(" | log lines {}", g_lines.size());
+            for (const std::string& line : g_lines)
+                if (line.find("cannot be written") != std::string::npos) out += " (said so)";
+            return out;
+        });
+        chmod(_dir.c_str(), 0755);
+        chmod(_file.c_str(), 0644);
+        EXPECT_EQ(seen,
+                  "opened true writable false money 120 players 0;2; | then money 130 level 3 pending 2 | log lines 1 "
+                  "(said so)");
+        std::vector<std::string> after;
+        for (auto& e : fs::directory_iterator(_dir)) after.push_back(e.path().filename().string());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, files) << "nothing is left beside the file";
+        EXPECT_EQ(ReadFile(_file), bytes);
+    }
+}
+
+// Another program holding the file's lock (a backup tool, a second copy of the game) must neither
+// stall a frame nor cost a change: the write waits in memory and goes as soon as the lock does.
+TEST_F(StoreTest, AWriteTheLockRefusesIsKeptAndWrittenLater) {
+    KeyValueStore s;
+    ASSERT_TRUE(s.Open(_file));
+    s.SetInt("Money", 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(_file.c_str(), &other), SQLITE_OK);
+    auto stored = [&](const char* key) {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(other, "SELECT value FROM settings WHERE key = ?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, key, -1, SQLITE_STATIC);
+        const int value = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : -1;
+        sqlite3_finalize(q);
+        return value;
+    };
+    auto lock = [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK); };
+    auto unlock = [&] { ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK); };
+
+    lock();
+    s.SetInt("Money", 2);
+    s.SetString("Players", "0;1;");
+    s.DeleteKey("Absent");
+    EXPECT_EQ(s.PendingWrites(), 3u);
+    EXPECT_EQ(s.GetInt("Money", 0), 2) << "the game goes on with what it wrote";
+    for (int frame = 0; frame < 3; ++frame) s.LateFrame();
+    EXPECT_EQ(s.PendingWrites(), 3u);
+    EXPECT_EQ(stored("Money"), 1);
+    unlock();
+    s.LateFrame();
+    EXPECT_EQ(s.PendingWrites(), 0u);
+    EXPECT_EQ(stored("Money"), 2);
+
+    // A change still waiting when the game ends is written on the way out.
+    lock();
+    s.DeleteAll();
+    s.SetInt("Money", 3);
+    unlock();
+    s.Close();
+    EXPECT_EQ(stored("Money"), 3);
+    EXPECT_EQ(stored("Players"), -1);
+    sqlite3_close(other);
+    ASSERT_EQ(std::count_if(g_lines.begin(), g_lines.end(),
+                            [](const std::string& l) { return l.find("cannot write") != std::string::npos; }),
+              2)
+        << "once for each time the lock held writes back";
 }
 
 TEST_F(StoreTest, UnopenedStoreWorksInMemory) {
