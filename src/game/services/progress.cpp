@@ -99,7 +99,9 @@ int Progress::ImageProgress() { return Get("ImageProgress", 0); }
 void Progress::SetImageProgress(int v) { Set("ImageProgress", v); }
 int Progress::NextChestLevel() { return Get("NextChestLevel", INT_MAX); }
 void Progress::SetNextChestLevel(int v) { Set("NextChestLevel", v); }
-int Progress::CurrentLevel() { return Get("CurrentLevel", 0); }
+// A stored index below the first level (a hand edit, an older build) is the first level: every
+// reader (level loading, analytics' "Level{0}", the tuning screen) counts from 0.
+int Progress::CurrentLevel() { return std::max(0, Get("CurrentLevel", 0)); }
 void Progress::SetCurrentLevel(int v) { Set("CurrentLevel", v); }
 int Progress::Money() { return Get("Money", 0); }
 void Progress::SetMoney(int v) { Set("Money", v); }

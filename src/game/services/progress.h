@@ -6,7 +6,8 @@
 // change: three keys differ from their property names ("CurrentImageProgress", "CurrentSkin",
 // "Player") and the skybox list is kept under "ReceivedSkins".
 //
-// A boolean is stored as an integer and reads true only for a stored 1.
+// A boolean is stored as an integer and reads true only for a stored 1. CurrentLevel reads a stored
+// value below 0 as 0.
 #include <cstdint>
 #include <string>
 #include <vector>

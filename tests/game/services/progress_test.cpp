@@ -26,6 +26,7 @@ struct IntProperty {
     int (*get)();
     void (*set)(int);
     int fresh;
+    int negativeReadsAs = -12;  // what a stored -12 reads as
 };
 
 const std::vector<IntProperty>& IntProperties() {
@@ -36,7 +37,8 @@ const std::vector<IntProperty>& IntProperties() {
         {"CurrentSkin", Progress::CurrentSkyboxIndex, Progress::SetCurrentSkyboxIndex, 0},
         {"ImageProgress", Progress::ImageProgress, Progress::SetImageProgress, 0},
         {"NextChestLevel", Progress::NextChestLevel, Progress::SetNextChestLevel, INT_MAX},
-        {"CurrentLevel", Progress::CurrentLevel, Progress::SetCurrentLevel, 0},
+        // A level index below the first names no level (analytics would hear of "Level-11").
+        {"CurrentLevel", Progress::CurrentLevel, Progress::SetCurrentLevel, 0, 0},
         {"Money", Progress::Money, Progress::SetMoney, 0},
         {"Player", Progress::CurrentPlayer, Progress::SetCurrentPlayer, 0},
     };
@@ -51,9 +53,10 @@ TEST_F(ProgressTest, EachPropertyReadsItsDefaultAndWritesUnderItsExactKey) {
         p.set(37);
         EXPECT_EQ(Store().GetInt(p.key, -5), 37);
         EXPECT_EQ(p.get(), 37);
-        // What an installed game already holds is read as it is.
+        // What an installed game already holds is read as it is, within the property's range.
         Store().SetInt(p.key, -12);
-        EXPECT_EQ(p.get(), -12);
+        EXPECT_EQ(p.get(), p.negativeReadsAs);
+        EXPECT_EQ(Store().GetInt(p.key, 0), -12) << "reading never rewrites the stored value";
     }
     // Nothing was written under a property name that differs from its key.
     for (const char* name : {"CurrentImage", "CurrentSkyboxIndex", "CurrentPlayer", "Skyboxes"})
