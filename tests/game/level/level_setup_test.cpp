@@ -223,7 +223,9 @@ TEST_F(LevelSetupTest, TheStoredSoundSwitchSetsTheVolumeAtSetUp) {
 
 TEST_F(LevelSetupTest, TwoSpawnEventsInOneFrameLeaveOnlyTheSecondCharacter) {
     StartLevel();
-    game::PlayerView* first = Player();
+    // A weak reference taken while the first character lives: a pointer would dangle once it goes.
+    const engine::Ref<game::PlayerView> first(Player());
+    ASSERT_TRUE(first);
     world->NewEntity().Get<game::SpawnPlayerEvent>().value = 1;
     world->NewEntity().Get<game::SpawnPlayerEvent>().value = 2;
     Frame();
@@ -233,7 +235,7 @@ TEST_F(LevelSetupTest, TwoSpawnEventsInOneFrameLeaveOnlyTheSecondCharacter) {
     EXPECT_EQ(Count<game::SpawnPlayerEvent>(), 0);
     ASSERT_NE(Player(), nullptr);
     EXPECT_EQ(Player()->GetSceneObject().Name, "Third");
-    EXPECT_FALSE(engine::Ref<game::PlayerView>(first)) << "the level's first character is gone";
+    EXPECT_FALSE(first) << "the level's first character is gone";
     int views = 0;
     for (auto& o : engine::Runtime::Get().ActiveScene().Objects())
         if (o->GetComponent<game::PlayerView>()) ++views;
