@@ -2,6 +2,7 @@
 // character and colour scheme are picked, the tutorial, the sound, and characters swapped in a frame.
 #include "game/level/level_setup.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/image.h"
@@ -165,7 +166,8 @@ TEST_F(LevelSetupTest, StoredIndicesPickCharacterSkyAndColours) {
         {"a character index equal to the count", 3, 2, 1, "Hero", 2, 1},
         {"level 5 with three schemes, whatever scheme was chosen", 1, 5, 0, "Second", 2, 0},
         {"a chosen scheme past the end", 2, 3, 4, "Third", 0, 1},
-        {"negative stored values", -1, -1, -2, "Third", 2, 1},
+        // A level below the first is the first, and shows the first sky.
+        {"negative stored values", -1, -1, -2, "Third", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -177,7 +179,7 @@ TEST_F(LevelSetupTest, StoredIndicesPickCharacterSkyAndColours) {
         StartLevel();
         ASSERT_NE(Player(), nullptr);
         EXPECT_EQ(Player()->GetSceneObject().Name, c.Character);
-        EXPECT_EQ(gameData.Level, c.Level);
+        EXPECT_EQ(gameData.Level, std::max(c.Level, 0));
         EXPECT_EQ(SkyShown(), _skies[c.Sky].GetImage());
         const auto& scheme = _schemes.Schemes[static_cast<std::size_t>(c.Colour)];
         EXPECT_EQ(_cylinder.GetColor(engine::Props::BaseColor), scheme.Cyllinder);
