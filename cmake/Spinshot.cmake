@@ -70,6 +70,7 @@ function(spinshot_test_folder dir)
     target_compile_definitions(${name} PRIVATE SPINSHOT_BINARY="$<TARGET_FILE:spinshot>")
     add_dependencies(${name} spinshot)
   endif()
+  # Labelled with the folder, so a pass can run the tests of some folders (scripts/test).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen" LABELS "${rel}")
 endfunction()
