@@ -70,7 +70,10 @@ function(spinshot_test_folder dir)
     target_compile_definitions(${name} PRIVATE SPINSHOT_BINARY="$<TARGET_FILE:spinshot>")
     add_dependencies(${name} spinshot)
   endif()
-  # Labelled with the folder, so a pass can run the tests of some folders (scripts/test).
+  # Labelled with the folder, so a pass can run the tests of some folders (scripts/test). Each
+  # property holds one value: discovery hands the properties on as one flat list, so a list value
+  # (two ENVIRONMENT entries) would come apart into stray properties.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen" LABELS "${rel}")
+    PROPERTIES LABELS "${rel}" ENVIRONMENT "SDL_VIDEODRIVER=offscreen"
+               ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
 endfunction()

@@ -11,8 +11,8 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/core/random.h"
+#include "engine/core/type_registry.h"
 #include "game/core/records.h"
-#include "game/game_types.h"
 
 namespace game {
 namespace {
@@ -240,7 +240,7 @@ TEST(Configuration, EveryLevelNamesASceneOfTheSet) {
     std::ofstream(root / "scenes" / "Level1.json") << R"({ "objects": [] })";
     std::ofstream(root / "configuration.json") << R"({ "type": "Configuration",
         "Levels": ["Level1", "", "../configuration", "Level2", "/etc/passwd", "Level1"] })";
-    RegisterGameTypes();
+    engine::TypeRegistry::RegisterAsset<Configuration>("Configuration");
     auto& db = engine::AssetDatabase::Get();
     EXPECT_FALSE(db.LoadAll(root));
     const std::string notAName = " is not a scene name (scenes are named by their file under scenes/)";
