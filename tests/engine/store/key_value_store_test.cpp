@@ -35,6 +35,12 @@ std::string ReadFile(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+std::vector<std::string> FileNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -290,9 +296,7 @@ TEST_F(StoreTest, ASaveFileThatCannotBeWrittenIsPlayedWithAsItIs) {
             s.SetInt("Money", 120);
             s.SetString("Players", "0;2;");
         }
-        std::vector<std::string> files;
-        for (auto& e : fs::directory_iterator(_dir)) files.push_back(e.path().filename().string());
-        std::sort(files.begin(), files.end());
+        const std::vector<std::string> files = FileNames(_dir);
         const std::string bytes = ReadFile(_file);
         chmod(_file.c_str(), c.File);
         chmod(_dir.c_str(), c.Folder);
@@ -319,10 +323,7 @@ TEST_F(StoreTest, ASaveFileThatCannotBeWrittenIsPlayedWithAsItIs) {
         EXPECT_EQ(seen,
                   "opened true writable false money 120 players 0;2; | then money 130 level 3 pending 2 | log lines 1 "
                   "(said so)");
-        std::vector<std::string> after;
-        for (auto& e : fs::directory_iterator(_dir)) after.push_back(e.path().filename().string());
-        std::sort(after.begin(), after.end());
-        EXPECT_EQ(after, files) << "nothing is left beside the file";
+        EXPECT_EQ(FileNames(_dir), files) << "nothing is left beside the file";
         EXPECT_EQ(ReadFile(_file), bytes);
     }
 }
