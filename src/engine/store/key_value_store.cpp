@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
@@ -125,6 +126,14 @@ KeyValueStore& KeyValueStore::Default() {
 
 bool KeyValueStore::ReadAll(sqlite3* db, std::string& error) {
     _values.clear();
+    // A file read as it is may have no settings yet (a file of none, from a run that never wrote).
+    sqlite3_stmt* table = nullptr;
+    const bool hasTable =
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'settings'", -1, &table,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(table) == SQLITE_ROW;
+    sqlite3_finalize(table);
+    if (!hasTable) return true;
     sqlite3_stmt* all = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &all, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db);
@@ -221,25 +230,15 @@ bool KeyValueStore::OpenReadOnly(const fs::path& path, std::string& error) {
     modes.push_back("immutable=1");
     for (const char* mode : modes) {
         sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(FileUri(path, mode).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        if (rc == SQLITE_OK)
-            rc = QuickCheck(db, error);
-        else
+        const int rc =
+            sqlite3_open_v2(FileUri(path, mode).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        bool read = false;
+        if (rc != SQLITE_OK)
             error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        if (rc == SQLITE_OK) {
-            // A file with no settings yet has nothing to read.
-            sqlite3_stmt* table = nullptr;
-            const bool hasTable =
-                sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'settings'", -1,
-                                   &table, nullptr) == SQLITE_OK &&
-                sqlite3_step(table) == SQLITE_ROW;
-            sqlite3_finalize(table);
-            const bool read = hasTable ? ReadAll(db, error) : (_values.clear(), true);
-            sqlite3_close_v2(db);
-            if (read) return true;
-            continue;
-        }
+        else
+            read = QuickCheck(db, error) == SQLITE_OK && ReadAll(db, error);
         sqlite3_close_v2(db);
+        if (read) return true;
     }
     return false;
 }
