@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/printable.h"
 #include "engine/core/process_state.h"
 
 namespace engine {
@@ -321,9 +322,12 @@ void KeyValueStore::Close() {
     if (_db && PendingWrites() > 0) {
         sqlite3_busy_timeout(_db, kCloseWaitMs);
         int rc = SQLITE_OK;
-        if (!WritePending(rc))
-            Log::Error("store: {} change(s) could not be written to {}: {}", PendingWrites(), _path.string(),
-                       sqlite3_errstr(rc));
+        if (!WritePending(rc)) {
+            std::string keys = _clearFirst ? "(every key deleted)" : "";
+            for (const std::string& key : _dirty) keys += (keys.empty() ? "" : ", ") + Printable(key);
+            Log::Error("store: {} change(s) could not be written to {} ({}): {}", PendingWrites(), _path.string(),
+                       sqlite3_errstr(rc), keys);
+        }
     }
     CloseDatabase();
     _values.clear();
