@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 // Start-up may wait a moment for another program's lock; frames never do (writes use no timeout).
 constexpr int kOpenWaitMs = 2000;
-// Closing at exit may wait a moment too: no frame is waiting any more.
-constexpr int kCloseWaitMs = 2000;
+// Closing at exit may wait longer: no frame is waiting any more, and it is the changes' last chance.
+constexpr int kCloseWaitMs = 5000;
 // A full or failing disk is given about two seconds of frames before the next try; a lock held by
 // another program is tried again every frame, which costs one system call.
 constexpr int kFramesBetweenRetries = 120;
