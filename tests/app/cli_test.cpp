@@ -93,6 +93,14 @@ protected:
 
 size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
+// How an argument of 100000 times `c` is quoted: its first 64 bytes and its length. (Appended, not
+// prepended: GCC 12 at -O3 takes a prepend for an overlapping copy and warns.)
+std::string CutQuote(char c) {
+    std::string quote = "\"";
+    quote.append(64, c).append("\"... (100000 bytes)");
+    return quote;
+}
+
 TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
     const std::string fixtures = SPINSHOT_TEST_FIXTURES;
     struct Case {
@@ -132,8 +140,8 @@ TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
         {{"--check-assets", "--autoplay"}, "--autoplay would do nothing"},
         // What was typed comes back escaped and cut, never as it stands.
         {{"--frames", "\x1b]0;owned\x07\x1b[2J"}, R"(--frames: "\x1b]0;owned\x07\x1b[2J" is not a frame count)"},
-        {{std::string(100'000, 'x')}, "\"" + std::string(64, 'x') + "\"... (100000 bytes)"},
-        {{"--window", std::string(100'000, '9')}, "\"" + std::string(64, '9') + "\"... (100000 bytes) is not WxH"},
+        {{std::string(100'000, 'x')}, CutQuote('x')},
+        {{"--window", std::string(100'000, '9')}, CutQuote('9') + " is not WxH"},
         {{"--headless", "--script", HostileScript()}, R"(hostile.script:2: unknown command "ta\x00p\x1b[31m")"},
     };
     for (const Case& c : cases) {
