@@ -93,13 +93,8 @@ protected:
 
 size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
-// How an argument of 100000 times `c` is quoted: its first 64 bytes and its length. (Appended, not
-// prepended: GCC 12 at -O3 takes a prepend for an overlapping copy and warns.)
-std::string CutQuote(char c) {
-    std::string quote = "\"";
-    quote.append(64, c).append("\"... (100000 bytes)");
-    return quote;
-}
+// How an argument of 100000 times `c` is quoted: its first 64 bytes and its length.
+std::string CutQuote(char c) { return "\"" + std::string(64, c) + "\"... (100000 bytes)"; }
 
 TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
     const std::string fixtures = SPINSHOT_TEST_FIXTURES;

@@ -42,7 +42,7 @@ TEST(Printable, QuotedCutsLongTextAtACharacterAndSaysHowLongItWas) {
     EXPECT_EQ(engine::Quoted(std::string(50'000'000, 'a'), 8), R"("aaaaaaaa"... (50000000 bytes))");
     // The cut falls inside the two bytes of an e with an accent: the whole letter goes.
     EXPECT_EQ(engine::Quoted("abcdefg\xC3\xA9xyz", 8), R"("abcdefg"... (12 bytes))");
-    EXPECT_EQ(engine::Quoted(std::string(64, 'b')), std::string("\"").append(64, 'b').append("\""));
+    EXPECT_EQ(engine::Quoted(std::string(64, 'b')), "\"" + std::string(64, 'b') + "\"");
 }
 
 }  // namespace
