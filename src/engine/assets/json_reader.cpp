@@ -124,8 +124,8 @@ private:
         return true;
     }
 
-    // The pointer of the innermost open container's element being read: its key, or for arrays the
-    // last element (which is open, for every level but the innermost).
+    // The pointer of the container open at depth `levels` (0: the document): at each outer level
+    // the child on the way down, which is the key being read or an array's last element.
     std::string PointerTo(size_t levels) const {
         std::string pointer;
         for (size_t i = 0; i < levels; ++i) {
