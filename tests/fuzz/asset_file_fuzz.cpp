@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/registration.h"
 #include "engine/assets/asset_database.h"
+#include "game/level/game_types.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ const fs::path& Folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = (app::RegisterAllTypes(), true);
+    static const bool registered = (game::RegisterAllTypes(), true);
     (void)registered;
     if (size == 0) return 0;
     const char kind = static_cast<char>(data[0]);
