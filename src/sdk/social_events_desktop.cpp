@@ -24,7 +24,9 @@ void LogAppEvent(const std::string& name, const Parameters& parameters) {
     nlohmann::ordered_json line = EventJournal::NewLine("social");
     line["event"] = name;
     nlohmann::ordered_json& params = line["parameters"] = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : parameters) std::visit([&params, &key](const auto& v) { params[key] = v; }, value);
+    // The key is captured by a reference of its own: clang before 16 cannot capture a structured binding.
+    for (const auto& [key, value] : parameters)
+        std::visit([&params, &field = key](const auto& v) { params[field] = v; }, value);
     EventJournal::Append(std::move(line));
 }
 
