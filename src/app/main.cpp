@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/game_assets.h"
 #include "app/modules.h"
 #include "app/options.h"
 #include "engine/assets/asset_database.h"
@@ -106,14 +107,11 @@ int OpenDataFolder(const app::LaunchOptions& o, fs::path& dataDir) {
 // Every asset checked and loaded (an invalid set is refused), then the stored progress and the dump's
 // sections of the run. Returns 0, or the exit code to leave with.
 int LoadAssets(const app::LaunchOptions& o, const fs::path& dataDir) {
-    auto& assets = engine::AssetDatabase::Get();
-    if (!assets.LoadAll(o.AssetsDir)) {
-        for (const std::string& line : assets.Errors()) std::fprintf(stderr, "%s\n", line.c_str());
-        return Fail(1, "{} problem(s) in the assets at {}; not starting", assets.Errors().size(), o.AssetsDir);
+    if (!app::LoadGameAssets(o.AssetsDir)) {
+        const auto& errors = engine::AssetDatabase::Get().Errors();
+        for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());
+        return Fail(1, "{} problem(s) in the assets at {}; not starting", errors.size(), o.AssetsDir);
     }
-    engine::Runtime::Get().SetSceneLoader([](const std::string& name, engine::Scene& scene) {
-        return engine::AssetDatabase::Get().LoadScene(name, scene);
-    });
 
     auto& store = engine::KeyValueStore::Default();
     store.Open(dataDir / "progress.db");

@@ -114,4 +114,11 @@ glm::vec4 ParticleSystem::ColorAt(const Particle& p) const {
     return glm::mix(StartColor, EndColor, k);
 }
 
+void AutoDeactivate::Reflect(Reflector& r) { r("After", After); }
+
+void AutoDeactivate::Update() {
+    _elapsed += Time::Delta();
+    if (_elapsed >= After) GetSceneObject().SetActive(false);
+}
+
 }  // namespace engine

@@ -77,4 +77,21 @@ private:
     size_t _listIndex = EnabledList<ParticleSystem>::kNone;
 };
 
+// Deactivates its object a fixed time after each activation: the end of an effect made of several
+// bursts (ParticleSystems below it that leave DeactivateWhenDone off), so that the effect cache sees
+// the whole effect finish at once. Runs on game time.
+class AutoDeactivate final : public Behaviour {
+public:
+    SPINSHOT_COMPONENT(AutoDeactivate)
+
+    float After = 1;  // seconds after each activation
+
+    void Reflect(Reflector& r) override;
+    void OnEnable() override { _elapsed = 0; }
+    void Update() override;
+
+private:
+    float _elapsed = 0;
+};
+
 }  // namespace engine

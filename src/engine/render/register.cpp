@@ -10,6 +10,7 @@ void RegisterRenderTypes() {
     TypeRegistry::RegisterComponent<Camera>("Camera");
     TypeRegistry::RegisterComponent<Light>("Light");
     TypeRegistry::RegisterComponent<ParticleSystem>("ParticleSystem");
+    TypeRegistry::RegisterComponent<AutoDeactivate>("AutoDeactivate");
     TypeRegistry::RegisterAsset<Material>("Material");
     TypeRegistry::RegisterAsset<SkyGradient>("SkyGradient");
 }

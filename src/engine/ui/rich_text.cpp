@@ -28,6 +28,15 @@ void Sprite::Reflect(Reflector& r) {
     }
 }
 
+Sprite Sprite::Of(const Asset* picture) {
+    Sprite sprite;
+    if (const auto* source = dynamic_cast<const ImageSource*>(picture)) {
+        sprite.Texture = source->GetImage();
+        sprite.Source = picture;
+    }
+    return sprite;
+}
+
 glm::vec2 Sprite::PixelSize() const {
     if (!Texture) return {0, 0};
     if (Rect.z > 0 && Rect.w > 0) return {Rect.z, Rect.w};

@@ -30,6 +30,9 @@ struct Sprite {
     const Asset* Source = nullptr;
     void Reflect(Reflector& r);
     bool Valid() const { return Texture && Texture->Width > 0 && Texture->Height > 0; }
+    // The whole of `picture` as a sprite, when it is a picture asset (an ImageSource); else a sprite
+    // that shows nothing. Game code that swaps an icon at run time builds it here.
+    static Sprite Of(const Asset* picture);
     glm::vec2 PixelSize() const;
     void Uv(glm::vec2& uvMin, glm::vec2& uvMax) const;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
@@ -103,6 +105,38 @@ TEST_F(ParticlesTest, BurstFollowsSpreadSpeedAndGravity) {
     ps.EndColor = glm::vec4(0);
     EXPECT_FLOAT_EQ(ps.SizeAt(p), 0.5f);
     EXPECT_EQ(ps.ColorAt(p), glm::vec4(0.5f));
+}
+
+TEST_F(ParticlesTest, AnEffectOfSeveralBurstsEndsAllAtOnceAfterItsTimeAndReplaysWhole) {
+    // Two bursts under one root, neither ending itself: the root goes at 0.5 s, both with it, and
+    // comes back with both playing again.
+    auto& root = Runtime::Get().ActiveScene().CreateObject("Explosion");
+    auto& timer = root.AddComponent<AutoDeactivate>();
+    timer.After = 0.5f;
+    std::vector<ParticleSystem*> bursts;
+    for (const float lifetime : {0.2f, 5.0f}) {
+        auto& part = Runtime::Get().ActiveScene().CreateObject("Burst", &root.GetTransform());
+        auto& ps = part.AddComponent<ParticleSystem>();
+        ps.DeactivateWhenDone = false;
+        ps.Lifetime = lifetime;
+        ps.LifetimeVariation = 0;
+        ps.Play();
+        bursts.push_back(&ps);
+    }
+    for (int round = 0; round < 2; ++round) {
+        int frames = 0;
+        while (root.ActiveSelf() && frames < 100) {
+            ++frames;
+            Runtime::Get().Frame(0.1f);
+        }
+        EXPECT_EQ(frames, 5) << "round " << round;
+        EXPECT_TRUE(bursts[0]->GetSceneObject().ActiveSelf()) << "a part that ended stays in the tree";
+        EXPECT_FALSE(bursts[1]->GetSceneObject().ActiveInHierarchy());
+        EXPECT_EQ(bursts[1]->AliveCount(), 0u) << "the long burst is cut off with its effect";
+
+        root.SetActive(true);
+        for (const ParticleSystem* ps : bursts) EXPECT_EQ(ps->AliveCount(), static_cast<size_t>(ps->Count));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+namespace app {
+
+// Loads and checks every asset under `dir`, as every run starts: false when the set is refused (the
+// asset database holds one line per problem). Then level scenes load by name from the database, and
+// the designers' physics layer matrix (physics/layers) decides which layers touch.
+bool LoadGameAssets(const std::string& dir);
+
+}  // namespace app
