@@ -12,6 +12,7 @@
 // Pools are created and driven by World; game code reaches components through Entity and Filter.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,13 @@ std::uint32_t TypeId() {
 struct ComponentFamily;
 struct FilterFamily;
 
+// Capacity for at least `count` elements, growing at least twofold, so that covering one more id at
+// a time costs amortised constant time, as push_back does.
+template <class V>
+void ReserveAtLeast(V& v, std::size_t count) {
+    if (v.capacity() < count) v.reserve(std::max(count, 2 * v.capacity()));
+}
+
 }  // namespace detail
 
 class PoolBase {
@@ -65,7 +73,18 @@ public:
     virtual void Remove(std::uint32_t id) = 0;  // the entity must be contained
     virtual void Clear() = 0;
 
+    // Makes room for the ids 0 .. ids-1 at once: every id maps without growing, and as many
+    // components fit (the world keeps every pool covering all its entities).
+    void Cover(std::size_t ids) {
+        if (_sparse.size() < ids || _dense.capacity() < ids) Grow(ids);
+    }
+
 protected:
+    virtual void Grow(std::size_t ids) {
+        if (_sparse.size() < ids) _sparse.resize(ids, detail::kNone);
+        detail::ReserveAtLeast(_dense, ids);
+    }
+
     // Registers the id and returns its dense index.
     std::uint32_t Insert(std::uint32_t id) {
         if (id >= _sparse.size()) _sparse.resize(static_cast<std::size_t>(id) + 1, detail::kNone);
@@ -159,6 +178,13 @@ public:
     }
 
 private:
+    void Grow(std::size_t ids) override {
+        PoolBase::Grow(ids);
+        if constexpr (!kIsTag) {
+            while (_pages.size() * kPageSize < ids) _pages.push_back(std::make_unique<T[]>(kPageSize));
+        }
+    }
+
     static constexpr std::uint32_t kPageShift = 10;
     static constexpr std::uint32_t kPageSize = 1u << kPageShift;
 

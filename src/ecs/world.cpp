@@ -1,5 +1,6 @@
 #include "ecs/world.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <stdexcept>
@@ -72,6 +73,15 @@ Entity World::NewEntity() {
         id = static_cast<std::uint32_t>(_entities.size());
         _entities.emplace_back();
         _masks.resize(_masks.size() + _maskWords, 0);
+        if (_entities.size() > _covered) {
+            _covered = std::max<std::size_t>({_entities.size(), 2 * _covered, 64});
+            for (auto& pool : _pools)
+                if (pool) Cover(*pool);
+            for (FilterBase* filter : _filterList) Cover(*filter);
+            detail::ReserveAtLeast(_free, _covered);
+            detail::ReserveAtLeast(_pendingFree, _covered);
+            detail::ReserveAtLeast(_changes, _covered);
+        }
     }
     _entities[id].alive = true;
     ++_aliveCount;
@@ -92,12 +102,19 @@ void World::AddPool(std::unique_ptr<PoolBase> pool) {
         _masks = std::move(masks);
         _maskWords = words;
     }
+    Cover(*pool);
     _pools[type] = std::move(pool);
+}
+
+void World::Cover(FilterBase& filter) const {
+    if (filter._positions.size() < _covered) filter._positions.resize(_covered, detail::kNone);
+    detail::ReserveAtLeast(filter._members, _covered);
 }
 
 void World::AddFilter(std::uint32_t filterType, std::unique_ptr<FilterBase> owned) {
     if (filterType >= _filters.size()) _filters.resize(static_cast<std::size_t>(filterType) + 1);
     FilterBase& filter = *owned;
+    Cover(filter);
     _filters[filterType] = std::move(owned);
     _filterList.push_back(&filter);
     for (std::uint32_t type : filter._include) _pools[type]->_filters.push_back(&filter);

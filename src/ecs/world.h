@@ -18,8 +18,10 @@
 //
 // Structural changes during filter walks are deferred; see filter.h.
 //
-// Memory. Pools, filters and queues grow to the largest size the level needs and then stay; entity
-// and component churn at a steady size does not touch the heap.
+// Memory. Pools and filters have room for every entity of the world from the moment the entity is
+// made (room grows in doublings ahead of the entity count), so adding or removing components never
+// allocates, even when a pool is first used in the middle of a level. The queue of changes made
+// during walks grows to the most a walk has made and then stays.
 #pragma once
 
 #include <algorithm>
@@ -171,6 +173,13 @@ private:
 
     int _lockDepth = 0;
     std::vector<Change> _changes;  // queued while locked
+
+    // Ids every pool and filter has room for. It grows in doublings ahead of the entity count, and
+    // every pool and filter grows with it at once, so that a level allocates for its entities while
+    // it is built and a frame of play, adding and removing components, never does.
+    std::size_t _covered = 0;
+    void Cover(PoolBase& pool) const { pool.Cover(_covered); }
+    void Cover(FilterBase& filter) const;
 };
 
 // ---- World templates ----

@@ -29,6 +29,8 @@ Object::Object() {
     } else {
         _slot = static_cast<uint32_t>(slots.size());
         slots.push_back({});
+        // Room for every slot to be freed: destroying objects in play then never allocates.
+        if (free.capacity() < slots.capacity()) free.reserve(slots.capacity());
     }
     Slot& s = slots[_slot];
     // Generations wrap past zero: zero is reserved for "never set".

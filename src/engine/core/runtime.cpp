@@ -77,7 +77,13 @@ Runtime& Runtime::Get() {
     return runtime;
 }
 
-Runtime::Runtime() : _active(std::make_unique<Scene>("")), _persistent(std::make_unique<Scene>("DontDestroyOnLoad")) {}
+Runtime::Runtime() : _active(std::make_unique<Scene>("")), _persistent(std::make_unique<Scene>("DontDestroyOnLoad")) {
+    // Destructions are asked for in the middle of play (what was shot, what was picked up): room
+    // for a level's worth up front, so that asking does not allocate.
+    _destroyQueue.reserve(256);
+    _destroyStack.reserve(64);
+    _destroyRefs.reserve(64);
+}
 
 // The scenes go first: their behaviours unregister from the lists below as they are deleted.
 Runtime::~Runtime() {
@@ -259,16 +265,29 @@ void Runtime::DestroyNow(Object* object) {
 }
 
 void Runtime::DestroyObjectTree(SceneObject* root) {
-    std::vector<SceneObject*> tree;
-    std::vector<SceneObject*> stack{root};
+    // The walk's lists are kept from one destruction to the next, so removing the remains of a shot
+    // cube in the middle of play allocates nothing. A destruction started from inside another (an
+    // OnDestroy that destroys at once) walks lists of its own.
+    std::vector<SceneObject*> ownStack;
+    std::vector<RefBase> ownRefs;
+    const bool nested = _destroyDepth > 0;
+    std::vector<SceneObject*>& stack = nested ? ownStack : _destroyStack;
+    std::vector<RefBase>& refs = nested ? ownRefs : _destroyRefs;
+    ++_destroyDepth;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{_destroyDepth};
+    stack.clear();
+    refs.clear();
+    stack.push_back(root);
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        tree.push_back(o);
+        refs.emplace_back(o);
         o->_destroyRequested = true;
         for (Transform* c : o->GetTransform().Children()) stack.push_back(&c->GetSceneObject());
     }
-    std::vector<RefBase> refs(tree.begin(), tree.end());
     for (auto& r : refs)
         if (auto* o = static_cast<SceneObject*>(r.GetObject()))
             for (size_t i = 0; i < o->_components.size(); ++i) o->DeactivateComponent(o->_components[i].get(), true);

@@ -139,6 +139,10 @@ private:
         double Due;
     };
     std::vector<PendingDestroy> _destroyQueue;
+    // The tree being destroyed, parents before children; kept for the next destruction.
+    std::vector<SceneObject*> _destroyStack;
+    std::vector<RefBase> _destroyRefs;
+    int _destroyDepth = 0;
     double _fixedAccumulator = 0;
 };
 

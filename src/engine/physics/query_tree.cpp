@@ -94,6 +94,22 @@ void QueryTree::SetBox(Boxes& b, int lane, const glm::vec3& lo, const glm::vec3&
 
 void QueryTree::ClearBox(Boxes& b, int lane) { SetBox(b, lane, glm::vec3(kInf), glm::vec3(-kInf)); }
 
+QueryTree::QueryTree() { MakeRoom(64); }
+
+void QueryTree::MakeRoom(size_t items) {
+    const auto reserve = [](auto& v, size_t n) {
+        if (v.capacity() < n) v.reserve(n);
+    };
+    reserve(_items, items);
+    reserve(_lo, items);
+    reserve(_hi, items);
+    reserve(_refs, items);
+    reserve(_nodes, items + 1);
+    reserve(_changed, items + 1);
+    reserve(_looseItems, items);
+    reserve(_loose, items / 4 + 1);
+}
+
 uint32_t QueryTree::Insert(Collider* c, const WorldShape& s) {
     const auto item = static_cast<uint32_t>(_items.size());
     const auto at = static_cast<uint32_t>(_looseItems.size());
@@ -170,6 +186,9 @@ void QueryTree::SetLeafBox(uint32_t where, const glm::vec3& lo, const glm::vec3&
 bool QueryTree::NeedsRebuild() const {
     if (_looseItems.size() > kMaxLoose) return true;
     if (_dead > 0 && (_live == 0 || (_dead > 64 && _dead > _live))) return true;
+    // Compacted before the list would have to grow: the room made at the last build is enough for
+    // colliders that come and go, as long as the dead make way for them.
+    if (_dead > 0 && 4 * (_items.capacity() - _items.size()) < _items.capacity()) return true;
     return _rebuildWanted;
 }
 
@@ -180,6 +199,9 @@ void QueryTree::Rebuild() {
         if (!_items[i].C) continue;
         _items[w++] = _items[i];
     }
+    // Room for as many again: colliders that come and go between rebuilds (bullets, pickups, the
+    // remains of what was shot) then fill it, instead of growing the lists in the middle of play.
+    MakeRoom(2 * static_cast<size_t>(w) + 16);
     _items.resize(w);
     _lo.resize(w);
     _hi.resize(w);

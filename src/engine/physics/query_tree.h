@@ -15,7 +15,8 @@
 // where a parent's box comes out the same. Newcomers wait in a small list tested box by box until
 // enough have come to pay for a rebuild; removals leave an empty box. The tree is rebuilt when
 // refitting has let its boxes grow to twice their size at the last build, or when newcomers or
-// removals pile up. Nothing allocates once the vectors have grown.
+// removals pile up. Nothing allocates once the vectors have grown; each build leaves room for as
+// many colliders again, so colliders that come and go in play fill room made at load.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <vector>
@@ -35,6 +36,10 @@ struct QueryRay {
 
 class QueryTree {
 public:
+    // With room for a small tree from the start: the few moving colliders of a level (bullets)
+    // never grow the lists in play; a bigger tree makes room at each build (Rebuild).
+    QueryTree();
+
     struct Item {
         Collider* C = nullptr;  // nullptr once removed
         WorldShape Shape;
@@ -102,6 +107,8 @@ private:
     std::vector<uint32_t> _looseItems;
     std::vector<uint32_t> _refs;    // scratch for building
     std::vector<uint8_t> _changed;  // by node: one of its boxes changed since the last refit
+    // Capacity for `items` colliders in every list (allocating only when there is less).
+    void MakeRoom(size_t items);
     uint32_t _live = 0, _dead = 0;
     float _builtCost = 0.0f;      // the summed area of the node boxes right after the last build
     double _cost = 0.0;           // the same sum now, kept up to date by refits

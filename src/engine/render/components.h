@@ -22,6 +22,10 @@ namespace engine {
 template <class T>
 class EnabledList {
 public:
+    // Room for the few of a kind that come and go in play (particle bursts, the lights and cameras
+    // of a level) from the start, so that enabling one does not allocate in the middle of a run.
+    EnabledList() { _items.reserve(64); }
+
     void Add(T* item, size_t& index) {
         if (index != kNone) return;
         index = _items.size();

@@ -170,8 +170,18 @@ bool FontFace::Pack(int w, int h, int& x, int& y) {
 const Glyph& FontFace::GetGlyph(uint32_t cp, int outline) {
     outline = std::clamp(outline, 0, 32);
     const uint64_t key = (static_cast<uint64_t>(outline) << 32) | cp;
-    auto it = _glyphs.find(key);
-    if (it != _glyphs.end()) return it->second;
+    if (auto it = _glyphs.find(key); it != _glyphs.end()) return it->second;
+    // Digits come together: a counter showing its first number soon shows all ten, and each new one
+    // would otherwise be drawn into the atlas (and allocate) in the middle of play.
+    if (cp >= '0' && cp <= '9')
+        for (uint32_t digit = '0'; digit <= '9'; ++digit)
+            if (digit != cp) Render(digit, outline);
+    return Render(cp, outline);
+}
+
+const Glyph& FontFace::Render(uint32_t cp, int outline) {
+    const uint64_t key = (static_cast<uint64_t>(outline) << 32) | cp;
+    if (auto it = _glyphs.find(key); it != _glyphs.end()) return it->second;
     Glyph& g = _glyphs[key];
     TTF_Font* plain = _fonts.empty() ? nullptr : _fonts.front().second;
     TTF_Font* f = FontFor(outline);

@@ -47,7 +47,8 @@ public:
     int PixelSize() const { return _px; }
     float Ascent() const { return _ascent; }
     float LineHeight() const { return _lineHeight; }
-    // `outline` pixels of outline around the glyph (0: the glyph itself).
+    // `outline` pixels of outline around the glyph (0: the glyph itself). The first digit asked
+    // for draws all ten.
     const Glyph& GetGlyph(uint32_t codepoint, int outline = 0);
     float Kerning(uint32_t previous, uint32_t codepoint);
     const Image& Atlas() const { return _atlas; }
@@ -60,6 +61,8 @@ private:
     FontFace() = default;
     bool Open(const std::string& path, int px);
     _TTF_Font* FontFor(int outline);
+    // Draws one glyph into the atlas, once (the next call finds it).
+    const Glyph& Render(uint32_t codepoint, int outline);
     bool Pack(int w, int h, int& x, int& y);
 
     std::string _path;

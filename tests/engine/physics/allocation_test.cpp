@@ -1,0 +1,59 @@
+// What comes and goes in play costs no heap allocation once the level is built: bodies activated
+// and parked (bullets), queries among them, and the destruction of what was shot, with its delay.
+#include <array>
+#include <vector>
+
+#include "physics_fixture.h"
+
+// Counts every allocation of this test program (the benchmarks' counting operator new).
+#include "../../../bench/alloc_counter.h"
+
+namespace engine::test {
+namespace {
+
+TEST_F(PhysicsTest, BodiesThatComeAndGoQueriesAndDestructionsAllocateNothingInPlay) {
+    // The level: a track and a few hundred resting boxes, and a pool of eight light bodies.
+    auto& track = Make("Track", {0, 0, 100}).AddComponent<CylinderCollider>();
+    track.Radius = 3;
+    track.Height = 220;
+    std::vector<SceneObject*> targets;
+    for (int i = 0; i < 300; ++i)
+        targets.push_back(&Box("Cube", {0, 3.5f, static_cast<float>(i) * 0.7f}).GetSceneObject());
+    std::vector<Rigidbody*> bullets;
+    for (int i = 0; i < 8; ++i) {
+        SceneObject& o = Make("Bullet", {0, 4.5f, 0});
+        auto& body = o.AddComponent<Rigidbody>();
+        body.UseGravity = false;
+        o.AddComponent<SphereCollider>().Radius = 0.2f;
+        o.SetActive(false);
+        bullets.push_back(&body);
+    }
+    std::array<RaycastHit, 10> hits;
+    std::array<Collider*, 25> found;
+    const auto frame = [&](int f) {
+        // Two bullets leave every frame, each flying four frames before it is parked again.
+        for (int k = 0; k < 2; ++k) {
+            Rigidbody& b = *bullets[static_cast<size_t>((2 * f + k) % 8)];
+            SceneObject& o = b.GetSceneObject();
+            o.SetActive(false);
+            o.GetTransform().SetPosition({k ? 0.4f : -0.4f, 4.5f, static_cast<float>(f % 50)});
+            o.SetActive(true);
+            b.AddForce({0, 0, 30}, ForceMode::VelocityChange);
+        }
+        Physics::RaycastNonAlloc({0, 4, -1}, {0, 0, 1}, 50, hits);
+        Physics::OverlapSphereNonAlloc({0, 3.5f, static_cast<float>(f % 200)}, 2, found);
+        // What was shot goes a moment later, its whole tree at once.
+        if (f >= 40 && f < 340) Destroy(targets[static_cast<size_t>(f - 40)], 0.1f);
+        Runtime::Get().Frame(0.02f);
+    };
+    for (int f = 0; f < 40; ++f) frame(f);  // the bullets' first flights
+    const std::uint64_t before = bench::AllocationCount();
+    for (int f = 40; f < 400; ++f) frame(f);
+    EXPECT_EQ(bench::AllocationCount() - before, 0u);
+    int left = 0;
+    for (const auto& o : ActiveScene().Objects()) left += o->Name == "Cube";
+    EXPECT_EQ(left, 0) << "every shot box went";
+}
+
+}  // namespace
+}  // namespace engine::test
