@@ -11,6 +11,13 @@ float BalanceAsset::GetValue(int level) const {
     return Value.back() + Coeff * static_cast<float>(level);
 }
 
+float BalanceAsset::ValueOf(const engine::Asset* table, int level) {
+    const auto* balance = dynamic_cast<const BalanceAsset*>(table);
+    return balance ? balance->GetValue(level) : 0;
+}
+
+float Helper::ShotInterval(float rate) { return rate > 0 ? 1 / rate : 0; }
+
 void BalanceAsset::Reflect(engine::Reflector& r) {
     r("Value", Value);
     r("Coeff", Coeff);

@@ -52,6 +52,7 @@ void Configuration::Reflect(engine::Reflector& r) {
     r("BulletHit1", BulletHit1);
     r("BulletHit2", BulletHit2);
     r("FinalCubeEffect", FinalCubeEffect);
+    r("PrewarmedEffects", PrewarmedEffects);
     r("FinalCubeTemplate", FinalCubeTemplate);
     r("FinalStairYOffset", FinalStairYOffset);
     r("FinalStairDelayBetweenCubesSpawn", FinalStairDelayBetweenCubesSpawn);
@@ -59,6 +60,10 @@ void Configuration::Reflect(engine::Reflector& r) {
     r("CollectGem", CollectGem);
     r("CollectCube", CollectCube);
     r("SteerRefusedSound", SteerRefusedSound);
+    r("ShotSound", ShotSound);
+    r("GateSound", GateSound);
+    r("ExplosionSound", ExplosionSound);
+    r("SplashSound", SplashSound);
     r("Gravity", Gravity);
     r("AmountPerGem", AmountPerGem);
     r("ForwardDistance", ForwardDistance);

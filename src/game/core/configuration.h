@@ -74,6 +74,7 @@ public:
     engine::Template* BulletHit1 = nullptr;
     engine::Template* BulletHit2 = nullptr;
     engine::Template* FinalCubeEffect = nullptr;
+    int PrewarmedEffects = 0;  // idle copies of each effect from CollectCoinEffect on, made at level start
     engine::Template* FinalCubeTemplate = nullptr;  // FinalCube: a cube of the final staircase
     float FinalStairYOffset = 0.3f;                 // units each stair rises above the one before
     float FinalStairDelayBetweenCubesSpawn = 0.2f;  // seconds between two stairs appearing
@@ -81,6 +82,10 @@ public:
     engine::AudioClip* CollectGem = nullptr;
     engine::AudioClip* CollectCube = nullptr;
     engine::AudioClip* SteerRefusedSound = nullptr;  // played when a drag is refused by a wall at the side
+    engine::AudioClip* ShotSound = nullptr;          // played once per volley fired
+    engine::AudioClip* GateSound = nullptr;          // played at every multiplier gate picked up
+    engine::AudioClip* ExplosionSound = nullptr;     // played when a crate or an enemy blows up
+    engine::AudioClip* SplashSound = nullptr;        // played when the character falls into the water
     float Gravity = 3;                               // units per second loose objects sink where no ground is (a speed)
     int AmountPerGem = 5;                            // coins a coin pickup adds
     float ForwardDistance = 0.4f;                    // units the obstacle scan's rays reach

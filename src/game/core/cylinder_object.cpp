@@ -81,6 +81,11 @@ void Destroyable::Reflect(engine::Reflector& r) {
     r("Health", Health);
 }
 
+void Destroyable::Destroy() {
+    if (Dead) Dead->SetActive(true);
+    if (Alive) Alive->SetActive(false);
+}
+
 void Destroyable::OnCreateEntity() {
     DestroyableRef& ref = Entity.Get<DestroyableRef>();
     ref.value = this;
@@ -122,6 +127,15 @@ void Enemy::Reflect(engine::Reflector& r) {
     r("Rigidbody", Rigidbody);
     r("Detector", Detector);
     r("Radius", Radius);
+}
+
+void Enemy::Destroy() {
+    if (engine::Rigidbody* body = Rigidbody.Get()) {
+        body->IsKinematic = false;
+        body->UseGravity = true;
+        body->AddForce(glm::vec3(0, 0, KnockBack), engine::ForceMode::Impulse);
+    }
+    if (Detector) Detector->SetActive(false);
 }
 
 void Enemy::OnCreateEntity() {

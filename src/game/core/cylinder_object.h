@@ -101,6 +101,10 @@ public:
 
     void Reflect(engine::Reflector& r) override;
 
+    // Shows the destroyed look: activates Dead and deactivates Alive (either may be unset). Put a
+    // destroyable's blocking collider under Alive, so the remains no longer stop the character.
+    virtual void Destroy();
+
 protected:
     // DestroyableRef (with the starting Health) and Health.
     void OnCreateEntity() override;
@@ -140,7 +144,15 @@ public:
     engine::Ref<engine::SceneObject> Detector;  // the trigger that senses the character
     float Radius = 3;                           // explosion radius
 
+    // Impulse given along world +Z (forward along the run) when the enemy is knocked out.
+    static constexpr float KnockBack = 10;
+
     void Reflect(engine::Reflector& r) override;
+
+    // Knocked out: the body falls free (no longer kinematic, under gravity) and is thrown forward by
+    // KnockBack, and the detector goes off, so the flying body cannot catch the character. The alive
+    // and dead looks are not switched. Called again on a knocked-out enemy, it throws it again.
+    void Destroy() override;
 
 protected:
     void OnCreateEntity() override;

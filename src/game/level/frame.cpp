@@ -9,7 +9,11 @@
 // code line at its place when its subsystem lands.
 #include "game/level/frame.h"
 
+#include "game/combat/destruction.h"
+#include "game/combat/shooting.h"
+#include "game/contact/falls_and_hits.h"
 #include "game/contact/obstacle_scan.h"
+#include "game/contact/pickups.h"
 #include "game/core/components.h"
 #include "game/level/level_setup.h"
 #include "game/level/state.h"
@@ -31,22 +35,22 @@ void AddFrameSystems(ecs::Systems& systems) {
     systems.Add(std::make_unique<RaycastCollisionAnalyzeSystem>());    //  5 scan ahead for obstacles, pickups
     systems.Add(std::make_unique<PlayerGravitySystem>());              //  6 the character on what lies below
     systems.Add(std::make_unique<CubeGravitySystem>());                //  7 loose objects fall onto the cylinder
-    // systems.Add(std::make_unique<AnalyzeBulletSystem>());           //  8 bullet contacts, posts HitEvent
-    // systems.Add(std::make_unique<DestroySystem>());                 //  9 objects whose health ran out
-    // systems.Add(std::make_unique<HitSystem>());                     // 10 reacts to HitEvent on cubes
-    // systems.Add(std::make_unique<BulletAutoDeadSystem>());          // 11 bullets whose time ran out
-    // systems.Add(std::make_unique<BulletDestroySystem>());           // 12 ended bullets back to their pool
+    systems.Add(std::make_unique<AnalyzeBulletSystem>());              //  8 bullet contacts, posts HitEvent
+    systems.Add(std::make_unique<DestroySystem>());                    //  9 objects whose health ran out
+    systems.Add(std::make_unique<HitSystem>());                        // 10 reacts to HitEvent on cubes
+    systems.Add(std::make_unique<BulletAutoDeadSystem>());             // 11 bullets whose time ran out
+    systems.Add(std::make_unique<BulletDestroySystem>());              // 12 ended bullets back to their pool
     systems.Add(std::make_unique<ControlSystem>());                    // 13 the finger: shooting on and off
     systems.Add(std::make_unique<RotationSystem>());                   // 14 turning around the cylinder
-    // systems.Add(std::make_unique<ShootingSystem>());                // 15 fires bullets
+    systems.Add(std::make_unique<ShootingSystem>());                   // 15 fires bullets
     systems.Add(std::make_unique<ChangeStateSystem>());                // 16 applies ChangeStateEvent
     systems.Add(std::make_unique<MovingSystem>());                     // 17 forward along the axis
-    // systems.Add(std::make_unique<CollectCoinSystem>());             // 18 coin pickups
-    // systems.Add(std::make_unique<CollectMultiplierSystem>());       // 19 multiplier pickups
-    // systems.Add(std::make_unique<AnalyzeWaterSystem>());            // 20 water on the track
+    systems.Add(std::make_unique<CollectCoinSystem>());                // 18 coin pickups
+    systems.Add(std::make_unique<CollectMultiplierSystem>());          // 19 multiplier pickups
+    systems.Add(std::make_unique<AnalyzeWaterSystem>());               // 20 water on the track
     systems.Add(std::make_unique<PolarToPositionSystem>());            // 21 cylinder coordinates to transforms
     systems.Add(std::make_unique<CameraFixSystem>());                  // 22 camera preset
-    // systems.Add(std::make_unique<PlayerCollisionExplodeSystem>());  // 23 the character meets an enemy
+    systems.Add(std::make_unique<PlayerCollisionExplodeSystem>());     // 23 the character meets an enemy
     // systems.Add(std::make_unique<StartFinalAnimationSystem>());     // 24 progress group after the cube offer
     systems.Add(std::make_unique<CheckWinSystem>());                   // 25 the finish line
     // systems.Add(std::make_unique<CreateFinalAwardSystem>());        // 26 award object and final staircase

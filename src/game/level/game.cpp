@@ -6,6 +6,8 @@
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "game/core/configuration.h"
+#include "game/core/effect_cache.h"
+#include "game/core/run_display.h"
 #include "game/core/scene_data.h"
 #include "game/level/frame.h"
 #include "game/level/long_lived_services.h"
@@ -52,7 +54,8 @@ engine::Routine Game::Run() {
 
     _systems->Inject(GameData.get()).Inject(Configuration).Inject(sceneData);
     if (AdsWrapper* ads = engine::Services::Get<AdsWrapper>()) _systems->Inject(ads);
-    if (ui) _systems->Inject(ui);
+    // The screen root also stands for the run's display of the track systems, which know no screens.
+    if (ui) _systems->Inject(ui).Inject(static_cast<RunDisplay*>(ui));
     try {
         _systems->Init();
     } catch (const std::exception& e) {
@@ -79,7 +82,8 @@ void Game::Update() {
 }
 
 void Game::OnDestroy() {
-    // The effect object cache is cleared here once effects are cached.
+    // The level's effect copies go with its scene; the next level starts with no idle copies.
+    Helper::ClearCached();
     TearDown();
 }
 

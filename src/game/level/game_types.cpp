@@ -7,9 +7,12 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_module.h"
 #include "engine/ui/controls.h"
+#include "game/combat/shooting.h"
+#include "game/contact/falls_and_hits.h"
 #include "game/core/balance_asset.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
+#include "game/core/effect_cache.h"
 #include "game/core/scene_data.h"
 #include "game/core/tutorial_view.h"
 #include "game/finale/final_plane.h"
@@ -50,6 +53,11 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterComponent<AnimationData>("AnimationData");
     TypeRegistry::RegisterComponent<PlayerView>("PlayerView");
     TypeRegistry::RegisterComponent<TutorialView>("TutorialView");
+    TypeRegistry::RegisterComponent<CacheOnDisable>("CacheOnDisable");
+    // Components: contact
+    TypeRegistry::RegisterComponent<DeathDetector>("DeathDetector");
+    // Components: combat
+    TypeRegistry::RegisterComponent<BulletView>("BulletView");
     // Components: the level's orchestration
     TypeRegistry::RegisterComponent<Boot>("Boot");
     TypeRegistry::RegisterComponent<Game>("Game");

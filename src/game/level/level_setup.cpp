@@ -11,6 +11,7 @@
 #include "engine/render/image.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
+#include "game/core/effect_cache.h"
 #include "game/core/game_data.h"
 #include "game/core/scene_data.h"
 #include "game/core/tutorial_view.h"
@@ -107,6 +108,13 @@ void InitializeSystem::Init() {
         _adsWrapper->RequestInterstitial();
     }
     _gameData->FinalPoint = _sceneData->FinalPoint;
+
+    // Effects are copied now, while the cover is up: a copy made in the middle of a run is a hitch.
+    for (const engine::Template* effect :
+         {_configuration->CollectCoinEffect, _configuration->CollectMultiplierEffect, _configuration->SplashEffect,
+          _configuration->TntExplosionEffect, _configuration->BulletAutoDestroy, _configuration->BulletHit1,
+          _configuration->BulletHit2, _configuration->FinalCubeEffect})
+        Helper::PrewarmCached(effect, _configuration->PrewarmedEffects);
 }
 
 void InitializeSystem::MakeBackdrop() {

@@ -4,9 +4,10 @@
 // InitializeSystem (init, first of the frame group) reads the stored progress into GameData, makes the
 // camera rig, the first level's tutorial overlay, the preview object and the backdrop plane, colours
 // the shared materials from the chosen colour scheme, resets the run screen's labels, asks for the
-// banner and an interstitial, and posts the two events that start the level: SpawnPlayerEvent with the
-// stored character and ChangeStateEvent BeforeStart. The level generator runs after it and may move
-// the anchors; the character is spawned in the first run of the group, wherever StartPosition is then.
+// banner and an interstitial, makes Configuration.PrewarmedEffects idle copies of every effect, and
+// posts the two events that start the level: SpawnPlayerEvent with the stored character and
+// ChangeStateEvent BeforeStart. The level generator runs after it and may move the anchors; the
+// character is spawned in the first run of the group, wherever StartPosition is then.
 //
 // SpawnPlayerSystem (run) makes the character for every SpawnPlayerEvent: at level start and whenever
 // the skin screen picks another character. The camera rig and the preview object are taken off the
@@ -30,9 +31,10 @@ std::size_t IndexModulo(int value, std::size_t count);
 }  // namespace Helper
 
 // Reads: Progress (level, character, sound, chosen scheme, owned lists), Configuration (CameraStaff,
-// Tutorial, Preview, FinalPlane, ColorSchemes), SceneData.FinalPoint. Writes: GameData (CameraStaff,
-// Money, Level, Tutorial, Preview, Radius, FinalPoint), the global volume, the shared scheme materials,
-// the run screen's coin label, multiplier image and progress group, the menu's coin label.
+// Tutorial, Preview, FinalPlane, ColorSchemes, the effects), SceneData.FinalPoint. Writes: GameData
+// (CameraStaff, Money, Level, Tutorial, Preview, Radius, FinalPoint), the global volume, the shared
+// scheme materials, the run screen's coin label, multiplier image and progress group, the menu's coin
+// label, the effect cache.
 class InitializeSystem final : public ecs::IInitSystem {
 public:
     void Inject(ecs::Injector& in) override {

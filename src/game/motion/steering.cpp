@@ -34,17 +34,15 @@ float SteeringDrag(float offsetDegrees, int threshold, float screenWidth, float 
     return invert ? -drag : drag;
 }
 
-float ShotInterval(float rate) { return rate > 0 ? 1 / rate : 0; }
-
 }  // namespace Helper
 
 void ControlSystem::Arm(Controllable& control, float angle, const glm::vec3& pointer) {
     if (!_player->IsEmpty()) {
         const ecs::Entity player = _player->GetEntity(0);
         const int level = player.Has<PlayerBalance>() ? player.Get<PlayerBalance>().RateOfFire : 0;
-        const auto* balance = dynamic_cast<const BalanceAsset*>(_configuration->RateOfFireBalance);
         // One full interval already waited, so the shooting system fires in this same frame.
-        player.Get<Shooting>().TimeFromLastShoot = Helper::ShotInterval(balance ? balance->GetValue(level) : 0);
+        player.Get<Shooting>().TimeFromLastShoot =
+            Helper::ShotInterval(BalanceAsset::ValueOf(_configuration->RateOfFireBalance, level));
     }
     _startTouchPosition = pointer;
     control.StartAngle = angle;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "ecs/systems.h"
+#include "game/core/balance_asset.h"
 #include "game/core/components.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
@@ -34,10 +35,6 @@ float SteeringOffset(float dragPixels, int threshold, float screenWidth, float s
 // a drag just past the band (5 % and 0.05 degrees beyond its edge, so rounding keeps it outside). 0
 // on a screen of no width or without sensitivity.
 float SteeringDrag(float offsetDegrees, int threshold, float screenWidth, float sensitivity, bool invert);
-
-// Seconds between volleys at this rate of fire (volleys per second); 0 for a rate that is not positive,
-// which fires nothing.
-float ShotInterval(float rate);
 
 }  // namespace Helper
 

@@ -47,6 +47,22 @@ void UI::PlayOneShot(const engine::AudioClip* clip) {
     source->PlayOneShot(clip);
 }
 
+void UI::ShowMoney(int money) {
+    if (game::GameScreen* run = GameScreen.Get()) SetCounter(run->Amount, money);
+}
+
+void UI::ShowKilledCubes(int count) {
+    if (game::GameScreen* run = GameScreen.Get()) SetCounter(run->KilledCubes, count);
+}
+
+void UI::ShowMultiplier(bool visible, const engine::Asset* icon) {
+    game::GameScreen* run = GameScreen.Get();
+    engine::UiImage* image = run ? run->Multiplier.Get() : nullptr;
+    if (!image) return;
+    image->GetSceneObject().SetActive(visible);
+    image->Sprite = engine::Sprite::Of(icon);
+}
+
 namespace {
 
 nlohmann::json Shown(const engine::Component* c) {

@@ -7,11 +7,14 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
+#include "game/core/run_display.h"
 #include "game/ui/screens.h"
 
 namespace game {
 
-class UI final : public engine::Behaviour {
+// Also the run's display for the track systems (RunDisplay): the run screen's labels and icon, and
+// the screens' shared audio source.
+class UI final : public engine::Behaviour, public RunDisplay {
 public:
     SPINSHOT_COMPONENT(UI)
 
@@ -39,7 +42,12 @@ public:
     // their state.
     void ResetState();
     // Plays `clip` once on AudioSource while sound is on (the stored switch, through the global volume).
-    void PlayOneShot(const engine::AudioClip* clip);
+    void PlayOneShot(const engine::AudioClip* clip) override;
+    // GameScreen.Amount, GameScreen.KilledCubes (counter texts) and GameScreen.Multiplier; a screen or
+    // label the root does not have is skipped.
+    void ShowMoney(int money) override;
+    void ShowKilledCubes(int count) override;
+    void ShowMultiplier(bool visible, const engine::Asset* icon) override;
 
     // Level starts seen, for tests and dumps.
     int ResetCount() const { return _resetCount; }

@@ -120,6 +120,7 @@ protected:
         systems = std::make_unique<ecs::Systems>(*world);
         (systems->Add(std::make_unique<S>()), ...);
         systems->Inject(&gameData).Inject(&configuration).Inject(sceneData).Inject(&ads).Inject(ui);
+        systems->Inject(static_cast<game::RunDisplay*>(ui));
         systems->Init();
     }
 

@@ -1,4 +1,5 @@
 #include "game/core/components.h"
+#include "game/core/effect_cache.h"
 #include "game/core/game_data.h"
 #include "game/level/long_lived_services.h"
 #include "game/services/ads_wrapper.h"
@@ -151,6 +152,24 @@ TEST_F(GameLifecycle, AHitEventIsGoneByTheNextFrame) {
     EXPECT_TRUE(cube.IsAlive());
     EXPECT_FALSE(cube.Has<HitEvent>());
     EXPECT_TRUE(cube.Has<Polar>());
+}
+
+TEST_F(GameLifecycle, EffectsOfOneLevelAreNotReusedInTheNext) {
+    engine::Template puff = game_test::MakeTemplate("Puff");
+    BootToFirstLevel();
+    engine::SceneObject* first = Helper::SpawnCached(&puff, {}, glm::quat(1, 0, 0, 0));
+    first->SetActive(false);  // finished
+    ASSERT_EQ(Helper::SpawnCached(&puff, {}, glm::quat(1, 0, 0, 0)), first) << "reused within the level";
+    first->SetActive(false);
+    const engine::Ref<engine::SceneObject> old(first);
+
+    Helper::LoadLevel(false);
+    Frames(2);
+    EXPECT_FALSE(old) << "gone with its scene";
+    ASSERT_TRUE(Helper::Cached().empty()) << "cleared when the level's Game went";
+    engine::SceneObject* fresh = Helper::SpawnCached(&puff, {}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetScene(), &engine::Runtime::Get().ActiveScene());
 }
 
 }  // namespace
