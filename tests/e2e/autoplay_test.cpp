@@ -83,6 +83,10 @@ TEST_F(AutoplayEndToEnd, SteersEveryShippedLevelPastTheFinishLine) {
         const float runFrames = AnchorZ(kAssets, c.Level, "Finish") / 8.0f * 60.0f;  // at the shipped speed
         EXPECT_GT(autoplay["FramesSteered"].get<float>(), runFrames * 0.9f) << autoplay;
         EXPECT_EQ(autoplay["Stopped"], state == "Win") << autoplay;
+        // The held finger fires: the run shoots what stands in its way, and the screen counts it.
+        EXPECT_GT(data["KilledCubes"].get<int>(), 0) << data;
+        EXPECT_EQ(dump["Screens"]["GameScreen"]["KilledCubes"],
+                  "<sprite=0>" + std::to_string(data["KilledCubes"].get<int>()));
 
         // Reaching the finish wins nothing yet: the stored level stays until the run is won.
         if (state == "FinalAnimation") {

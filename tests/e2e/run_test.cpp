@@ -2,6 +2,7 @@
 // player's finger would play them: one that runs into a wall and one that steers to the finish.
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,15 @@ struct Wall {
 std::vector<Wall> LevelWalls() {
     const nlohmann::json scene = ReadJson(kAssets / "scenes/Level1.json");
     const nlohmann::json wall = ReadJson(kAssets / "templates/track/Wall.json");
+    // The blocking collider is on the wall's intact look (its remains block nothing), wherever the
+    // template puts it.
     float width = 0;
-    for (const auto& c : wall["components"])
-        if (c["type"] == "BoxCollider") width = c["Size"][0].get<float>();
+    const std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& o) {
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+            if (c["type"] == "BoxCollider") width = c["Size"][0].get<float>();
+        for (const auto& child : o.value("children", nlohmann::json::array())) find(child);
+    };
+    find(wall);
     std::vector<Wall> walls;
     for (const auto& root : scene["objects"]) {
         if (root["name"] != "Things") continue;
@@ -122,6 +129,18 @@ TEST_F(RunEndToEnd, SteeringRoundTheWallsCubesAndGapsReachesTheFinishLine) {
     EXPECT_NEAR(player["Polar"]["Radius"].get<float>(), 3.0f, 0.05f);
     EXPECT_EQ(player["Moving"], true);
     EXPECT_EQ(player["Animation"], "Run");
+
+    // The finger held all the way fired all the way: the cubes shot through count as kills on the
+    // run screen, and the coins picked up (by touch or by bullet) make the run's money.
+    const nlohmann::json& data = dump["GameData"];
+    const int kills = data["KilledCubes"], money = data["Money"];
+    EXPECT_GE(kills, 3) << "at least one cube of each closed row";
+    EXPECT_EQ(dump["Screens"]["GameScreen"]["KilledCubes"], "<sprite=0>" + std::to_string(kills));
+    EXPECT_GT(money, 0);
+    EXPECT_EQ(money % 5, 0) << "five coins a coin";
+    EXPECT_EQ(dump["Screens"]["GameScreen"]["Amount"], "<sprite=0>" + std::to_string(money));
+    EXPECT_GE(data["Multiplier"].get<int>(), 2) << "gates passed";
+    EXPECT_EQ(player["Shooting"], true);
 }
 
 TEST_F(RunEndToEnd, TheSameFingerWithoutSteeringDiesAtTheSameWallWhateverTheFrameTime) {
