@@ -25,7 +25,6 @@
 #include "alloc_counter.h"
 #include "app/game_assets.h"
 #include "app/modules.h"
-#include "app/registration.h"
 #include "ecs/world.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/build_flags.h"
@@ -40,6 +39,7 @@
 #include "game/autoplay/autoplay.h"
 #include "game/core/components.h"
 #include "game/core/game_data.h"
+#include "game/level/game_types.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void BM_FrameAllocationsWithTheFingerHeld(benchmark::State& state) {
         fs::create_directories(data);
 
         engine::ProcessState::ResetAll();
-        app::RegisterAllTypes();
+        game::RegisterAllTypes();
         if (!app::LoadGameAssets(SPINSHOT_ASSETS_DIR)) {
             state.SkipWithError("the shipped assets do not load");
             return;

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/registration.h"
 #include "engine/core/process_state.h"
 #include "engine/physics/physics.h"
+#include "game/level/game_types.h"
 
 namespace {
 
 TEST(GameAssets, TheShippedLayerMatrixDecidesWhoTouchesWhom) {
     engine::ProcessState::ResetAll();
-    app::RegisterAllTypes();
+    game::RegisterAllTypes();
     ASSERT_TRUE(app::LoadGameAssets(SPINSHOT_ASSETS_DIR));
     using engine::Physics;
     struct Pair {
