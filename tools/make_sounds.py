@@ -369,6 +369,17 @@ def splash():
     write("splash", b.data, r, peak=0.8)
 
 
+def hit():
+    """The run ends on something hard: a heavy body thump with a short crunch on top."""
+    r = SFX_RATE
+    rng = random.Random(8)
+    thump = mul(osc(150, 0.35, r, "sine", end_freq=45), env_exp(int(0.35 * r), r, 0.001, 0.09))
+    knock = mul(osc(620, 0.06, r, "triangle", end_freq=240), env_exp(int(0.06 * r), r, 0.0005, 0.015))
+    crunch = bandpass(noise(0.16, r, rng), r, 400, 3000)
+    crunch = mul(crunch, env_exp(len(crunch), r, 0.001, 0.035))
+    write("hit", soft_clip(mix((thump, 1.0), (knock, 0.45), (crunch, 0.55)), 1.4), r, peak=0.9)
+
+
 def win():
     """A cheerful fanfare: a quick rising arpeggio landing on a ringing major chord."""
     r = SFX_RATE
@@ -531,6 +542,7 @@ SOUNDS = {
     "cube_break": cube_break,
     "crate_blast": crate_blast,
     "splash": splash,
+    "hit": hit,
     "win": win,
     "lose": lose,
     "chest": chest,

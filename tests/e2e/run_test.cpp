@@ -82,10 +82,16 @@ TEST_F(RunEndToEnd, RunningIntoTheFirstWallLosesTheRunAndShowsTheLoseScreen) {
     EXPECT_EQ(screens["LoseScreen"]["Shown"], true) << screens;
     EXPECT_EQ(screens["MenuScreen"]["Shown"], false);
     EXPECT_EQ(screens["WinScreen"]["Shown"], false);
-
-    // Stopped right in front of a wall, inside its width, still standing on the track.
+    // The lose screen tells how far along the level the run stopped, and cheers the short run on.
     const nlohmann::json& player = dump["Player"];
     ASSERT_TRUE(player.is_object()) << dump;
+    const float percent = player["Polar"]["Z"].get<float>() / 240 * 100;  // Level1 runs from z 0 to 240
+    const std::string figure = screens["LoseScreen"]["Progress"].is_string() ? screens["LoseScreen"]["Progress"] : "";
+    ASSERT_FALSE(figure.empty()) << screens;
+    EXPECT_NEAR(std::stof(figure), percent, 1.0f) << screens;
+    EXPECT_EQ(screens["LoseScreen"]["Message"], "GOOD START!") << screens;
+
+    // Stopped right in front of a wall, inside its width, still standing on the track.
     EXPECT_EQ(player["Moving"], false);
     EXPECT_EQ(player["Controllable"], false);
     EXPECT_EQ(player["Animation"], "Death");

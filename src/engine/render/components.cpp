@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
+#include "engine/core/time.h"
 #include "engine/render/draw2d.h"
 
 namespace engine {
@@ -96,8 +97,27 @@ glm::mat4 Camera::ViewMatrix() const {
     // keeps +X on the right of the screen. Scale is left out: a camera under a scaled parent still
     // sees the world at its true size.
     const Transform& t = GetTransform();
-    glm::mat4 world = glm::translate(glm::mat4(1.0f), t.Position()) * glm::mat4_cast(t.Rotation());
+    const glm::vec3 eye = t.Position() + t.Rotation() * ShakeOffset();
+    glm::mat4 world = glm::translate(glm::mat4(1.0f), eye) * glm::mat4_cast(t.Rotation());
     return glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) * glm::inverse(world);
+}
+
+void Camera::Shake(float amplitude, float seconds) {
+    if (!std::isfinite(amplitude) || !std::isfinite(seconds)) return;
+    _shakeAmplitude = std::max(0.0f, amplitude);
+    _shakeSeconds = std::max(0.0f, seconds);
+    _shakeStart = Time::RealSinceStartup();
+}
+
+glm::vec3 Camera::ShakeOffset() const {
+    if (_shakeSeconds <= 0) return glm::vec3(0);
+    const float t = static_cast<float>(Time::RealSinceStartup() - _shakeStart);
+    if (t < 0 || t >= _shakeSeconds) return glm::vec3(0);
+    // Two unrelated frequencies, so the eye wanders instead of tracing a line; the square of the
+    // time left makes the first swings the big ones and lets it settle softly.
+    const float left = 1 - t / _shakeSeconds;
+    const float size = _shakeAmplitude * left * left;
+    return {size * std::sin(t * 71.0f), size * 0.7f * std::sin(t * 53.0f + 1.3f), 0};
 }
 
 glm::mat4 Camera::ProjectionMatrix() const {

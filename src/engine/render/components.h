@@ -168,6 +168,14 @@ public:
     // Base cameras by Depth, each followed by its live, enabled overlays in list order.
     static void DrawOrder(std::vector<Camera*>& out);
 
+    // Shakes the view: the eye swings sideways and up by up to `amplitude` world units, dying away
+    // over `seconds` of real time (a hit should still shake while the game clock is slowed). A new
+    // shake replaces one still running. Only what is drawn moves: the transform, and everything game
+    // code reads from it, stays put.
+    void Shake(float amplitude, float seconds);
+    // The eye's offset from the transform now, in the camera's own axes; zero when not shaking.
+    glm::vec3 ShakeOffset() const;
+
     // The drawable size in pixels; the render module sets it when its window opens.
     static constexpr glm::vec2 DefaultScreenSize{540.0f, 960.0f};
     static inline glm::vec2 ScreenSize = DefaultScreenSize;
@@ -176,6 +184,9 @@ private:
     friend class EnabledList<Camera>;
     static EnabledList<Camera>& List();
     size_t _listIndex = EnabledList<Camera>::kNone;
+    float _shakeAmplitude = 0;
+    float _shakeSeconds = 0;
+    double _shakeStart = 0;
 };
 
 // The sun: a directional light shining along its transform's forward, and the sky/ground ambient.

@@ -14,7 +14,7 @@ void CollectCoinSystem::Run() {
             const engine::Transform& at = coin->GetTransform();
             _gameData->Money += _configuration->AmountPerGem;
             if (_display) {
-                _display->ShowMoney(_gameData->Money);
+                _display->CoinCollected(at.Position(), _gameData->Money);
                 _display->PlayOneShot(_configuration->CollectGem);
             }
             Helper::SpawnCached(_configuration->CollectCoinEffect, at.Position(), at.Rotation());
@@ -31,7 +31,10 @@ void CollectMultiplierSystem::Run() {
         if (Multiplier* gate = _filter->Get1(i).value.Get()) {
             const engine::Transform& at = gate->GetTransform();
             if (_gameData->Multiplier < gate->Value) {
-                if (_display) _display->ShowMultiplier(gate->Value > 1, gate->Icon);
+                if (_display) {
+                    _display->ShowMultiplier(gate->Value > 1, gate->Icon);
+                    _display->AnnounceMultiplier(gate->Value);
+                }
                 _gameData->Multiplier = gate->Value;
             }
             if (_display) _display->PlayOneShot(_configuration->GateSound);

@@ -56,6 +56,7 @@ void AddFrameSystems(ecs::Systems& systems) {
     // systems.Add(std::make_unique<CreateFinalAwardSystem>());        // 26 award object and final staircase
     // systems.Add(std::make_unique<StopWhenReachLastCubeSystem>());   // 27 end of the final climb
     systems.Add(std::make_unique<SyncToPlayerRotationSystem>());       // 28 objects turning with the character
+    systems.Add(std::make_unique<RunProgressSystem>());                //    the level progress bar
     // systems.Add(std::make_unique<DebugSystem>());                   // 29 development keys
     systems.OneFrame<HitEvent>();                                      // 30 HitEvent lives one frame
     // clang-format on

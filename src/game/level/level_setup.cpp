@@ -94,7 +94,7 @@ void InitializeSystem::Init() {
 
     if (MenuScreen* menu = _ui->MenuScreen.Get()) menu->UpdateLabels();
     game::GameScreen* run = _ui->GameScreen.Get();
-    if (run && run->Amount) run->Amount->SetText(CounterText(_gameData->Money));
+    _ui->ResetRunDisplay(_gameData->Money);
     if (run && run->Multiplier) run->Multiplier->GetSceneObject().SetActive(false);
 
     MakeBackdrop();

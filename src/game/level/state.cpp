@@ -1,5 +1,7 @@
 #include "game/level/state.h"
 
+#include <algorithm>
+
 #include "ecs/world.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -160,6 +162,21 @@ void CheckWinSystem::Run() {
     if (!player || !finish) return;
     if (player->GetTransform().Position().z > finish->Position().z)
         _world->NewEntity().Get<ChangeStateEvent>().value = States::FinalAnimation;
+}
+
+// ---- RunProgressSystem ----
+
+void RunProgressSystem::Run() {
+    if (_gameData->State != States::Playing || !_display) return;
+    const PlayerView* player = _gameData->Player.Get();
+    const engine::Transform* start = _sceneData->StartPosition.Get();
+    const engine::Transform* finish = _sceneData->FinishPosition.Get();
+    if (!player || !start || !finish) return;
+    const float length = finish->Position().z - start->Position().z;
+    // A finish at (or behind) the start leaves nothing to measure: the bar stays as it is.
+    if (!(length > 0)) return;
+    const float fraction = (player->GetTransform().Position().z - start->Position().z) / length;
+    _display->ShowProgress(std::clamp(fraction, 0.0f, 1.0f));
 }
 
 }  // namespace game

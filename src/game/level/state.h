@@ -16,6 +16,7 @@
 #include "game/core/components.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
+#include "game/core/run_display.h"
 #include "game/core/scene_data.h"
 
 namespace game {
@@ -88,6 +89,23 @@ private:
     GameData* _gameData = nullptr;
     SceneData* _sceneData = nullptr;
     ecs::World* _world = nullptr;
+};
+
+// While Playing, how far the character has come from SceneData.StartPosition to the finish line, as
+// a share from 0 to 1, on the run display (the level progress bar, and the lose screen's figure).
+class RunProgressSystem final : public ecs::IRunSystem {
+public:
+    void Inject(ecs::Injector& in) override {
+        in(_gameData);
+        in(_sceneData);
+        in(_display);
+    }
+    void Run() override;
+
+private:
+    GameData* _gameData = nullptr;
+    SceneData* _sceneData = nullptr;
+    RunDisplay* _display = nullptr;
 };
 
 }  // namespace game

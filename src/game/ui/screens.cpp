@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string_view>
 
@@ -81,6 +83,9 @@ void GameScreen::Reflect(engine::Reflector& r) {
     r("Multiplier", Multiplier);
     r("ProgressRoot", ProgressRoot);
     r("KilledCubes", KilledCubes);
+    r("CoinFlights", CoinFlights);
+    r("MultiplierBanner", MultiplierBanner);
+    r("LevelProgress", LevelProgress);
 }
 
 // ---- WinScreen ----
@@ -162,13 +167,39 @@ void WinScreen::OnDoubleCoinAnswer(bool granted) {
 
 // ---- LoseScreen ----
 
-void LoseScreen::Reflect(engine::Reflector& r) { r("RestartButton", RestartButton); }
+void LoseScreen::Reflect(engine::Reflector& r) {
+    r("RestartButton", RestartButton);
+    r("ProgressBar", ProgressBar);
+    r("ProgressLabel", ProgressLabel);
+    r("Message", Message);
+    r("Encouragements", Encouragements);
+}
 
 void LoseScreen::Start() {
     if (engine::Button* restart = RestartButton.Get()) restart->OnClick.AddListener(*this, [this] { Restart(); });
 }
 
-void LoseScreen::OnEnable() { _leaving = false; }
+void LoseScreen::OnEnable() {
+    _leaving = false;
+    if (const UI* ui = engine::Services::Get<UI>()) ShowRunProgress(ui->RunProgress());
+}
+
+void LoseScreen::ShowRunProgress(float share) {
+    share = std::isfinite(share) ? std::clamp(share, 0.0f, 1.0f) : 0.0f;
+    if (game::ProgressBar* bar = ProgressBar.Get()) bar->SetShare(share);
+    // Rounded down: a run that stopped a step short of the line never reads 100%.
+    const int percent = static_cast<int>(std::floor(share * 100));
+    if (engine::Text* label = ProgressLabel.Get()) label->SetText(fmt::format("{}%", percent));
+    engine::Text* message = Message.Get();
+    if (!message || Encouragements.empty()) return;
+    const Encouragement* pick = &Encouragements.back();
+    for (const Encouragement& e : Encouragements)
+        if (share <= e.UpTo) {
+            pick = &e;
+            break;
+        }
+    message->SetText(pick->Text);
+}
 
 void LoseScreen::Restart() {
     if (_leaving) return;

@@ -10,6 +10,7 @@
 // Every screen hangs under the UI root, which lives for the whole process, so a screen's Start (where
 // its buttons are wired) runs once per process, the first time the screen is shown.
 #include <string>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
@@ -17,6 +18,7 @@
 #include "engine/routine/routine.h"
 #include "engine/rx/one_shot.h"
 #include "engine/ui/controls.h"
+#include "game/ui/run_feedback.h"
 #include "game/ui/switch_toggle.h"
 
 namespace game {
@@ -61,6 +63,12 @@ public:
     engine::Ref<engine::UiImage> Multiplier;        // the best multiplier gate passed
     engine::Ref<engine::SceneObject> ProgressRoot;  // hidden during the run
     engine::Ref<engine::Text> KilledCubes;          // cubes shot down
+    // What makes the run screen answer (each optional): coins flying to Amount, the multiplier shown
+    // big, and the level progress bar. Amount and KilledCubes count up when their objects carry a
+    // CountingLabel.
+    engine::Ref<CoinFlight> CoinFlights;
+    engine::Ref<PopBanner> MultiplierBanner;
+    engine::Ref<ProgressBar> LevelProgress;
 
     void Reflect(engine::Reflector& r) override;
 };
@@ -106,15 +114,34 @@ private:
     bool _leaving = false;
 };
 
+// A word for the player by how far the run got: the first whose UpTo is at least the share run.
+struct Encouragement {
+    float UpTo = 1;  // share of the level, 0..1
+    std::string Text;
+
+    void Reflect(engine::Reflector& r) {
+        r("UpTo", UpTo);
+        r("Text", Text);
+    }
+};
+
 class LoseScreen final : public Screen {
 public:
     SPINSHOT_COMPONENT(LoseScreen)
 
     engine::Ref<engine::Button> RestartButton;
+    // How far the run got (each optional): a bar, its figure ("72%") and a word that depends on it.
+    engine::Ref<game::ProgressBar> ProgressBar;
+    engine::Ref<engine::Text> ProgressLabel;
+    engine::Ref<engine::Text> Message;
+    std::vector<Encouragement> Encouragements;
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
+    // Shows how far the run got, as the run screen last showed it.
     void OnEnable() override;
+    // The bar, the figure and the word for a run that got `share` (0..1) of the way.
+    void ShowRunProgress(float share);
     // The same level again (the stored level did not change), with an interstitial attempt.
     void Restart();
 

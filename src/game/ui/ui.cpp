@@ -1,5 +1,8 @@
 #include "game/ui/ui.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/dump.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
@@ -47,12 +50,58 @@ void UI::PlayOneShot(const engine::AudioClip* clip) {
     source->PlayOneShot(clip);
 }
 
+namespace {
+
+// The label's counter, when its object carries one: labels without it show the number at once.
+CountingLabel* CounterOf(const engine::Ref<engine::Text>& label) {
+    return label ? label->GetSceneObject().GetComponent<CountingLabel>() : nullptr;
+}
+
+void ShowCount(const engine::Ref<engine::Text>& label, long long value, bool counting) {
+    if (CountingLabel* counter = CounterOf(label))
+        counting ? counter->CountTo(value) : counter->Set(value);
+    else
+        SetCounter(label, value);
+}
+
+}  // namespace
+
 void UI::ShowMoney(int money) {
-    if (game::GameScreen* run = GameScreen.Get()) SetCounter(run->Amount, money);
+    if (game::GameScreen* run = GameScreen.Get()) ShowCount(run->Amount, money, false);
+}
+
+void UI::CoinCollected(const glm::vec3& at, int money) {
+    game::GameScreen* run = GameScreen.Get();
+    if (!run) return;
+    if (CoinFlight* flights = run->CoinFlights.Get())
+        flights->LaunchFromWorld(at, money);
+    else
+        ShowCount(run->Amount, money, true);
 }
 
 void UI::ShowKilledCubes(int count) {
-    if (game::GameScreen* run = GameScreen.Get()) SetCounter(run->KilledCubes, count);
+    if (game::GameScreen* run = GameScreen.Get()) ShowCount(run->KilledCubes, count, true);
+}
+
+void UI::AnnounceMultiplier(int value) {
+    game::GameScreen* run = GameScreen.Get();
+    if (PopBanner* banner = run ? run->MultiplierBanner.Get() : nullptr) banner->Show(value);
+}
+
+void UI::ShowProgress(float fraction) {
+    _runProgress = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : 0.0f;
+    game::GameScreen* run = GameScreen.Get();
+    if (ProgressBar* bar = run ? run->LevelProgress.Get() : nullptr) bar->SetShare(_runProgress);
+}
+
+void UI::ResetRunDisplay(int money) {
+    game::GameScreen* run = GameScreen.Get();
+    if (!run) return;
+    if (CoinFlight* flights = run->CoinFlights.Get()) flights->LandAll();
+    ShowCount(run->Amount, money, false);
+    ShowCount(run->KilledCubes, 0, false);
+    if (run->MultiplierBanner) run->MultiplierBanner->GetSceneObject().SetActive(false);
+    ShowProgress(0);
 }
 
 void UI::ShowMultiplier(bool visible, const engine::Asset* icon) {
@@ -89,7 +138,9 @@ nlohmann::json DumpScreens() {
                           {"CoinLabel", Label(win->CoinLabel)},
                           {"DoubleCoinLabel", Label(win->DoubleCoinLabel)},
                           {"NoThanksButton", Shown(win->NoThanksButton.Get())}};
-    if (const game::LoseScreen* lose = ui->LoseScreen.Get()) j["LoseScreen"] = {{"Shown", Shown(lose)}};
+    if (const game::LoseScreen* lose = ui->LoseScreen.Get())
+        j["LoseScreen"] = {
+            {"Shown", Shown(lose)}, {"Progress", Label(lose->ProgressLabel)}, {"Message", Label(lose->Message)}};
     if (const game::SettingsScreen* settings = ui->SettingsScreen.Get()) {
         const SwitchToggle* invert = settings->InvertToggle.Get();
         const SwitchToggle* sounds = settings->SoundsToggle.Get();
@@ -120,6 +171,11 @@ void RegisterScreenTypes() {
     TypeRegistry::RegisterComponent<CloseScreenButton>("CloseScreenButton");
     TypeRegistry::RegisterComponent<LevelLabel>("LevelLabel");
     TypeRegistry::RegisterComponent<HintMotion>("HintMotion");
+    TypeRegistry::RegisterComponent<CountingLabel>("CountingLabel");
+    TypeRegistry::RegisterComponent<CoinFlight>("CoinFlight");
+    TypeRegistry::RegisterComponent<PopBanner>("PopBanner");
+    TypeRegistry::RegisterComponent<ProgressBar>("ProgressBar");
+    TypeRegistry::RegisterComponent<HitMoment>("HitMoment");
 }
 
 }  // namespace game

@@ -46,14 +46,23 @@ public:
     // GameScreen.Amount, GameScreen.KilledCubes (counter texts) and GameScreen.Multiplier; a screen or
     // label the root does not have is skipped.
     void ShowMoney(int money) override;
+    void CoinCollected(const glm::vec3& at, int money) override;
     void ShowKilledCubes(int count) override;
     void ShowMultiplier(bool visible, const engine::Asset* icon) override;
+    void AnnounceMultiplier(int value) override;
+    void ShowProgress(float fraction) override;
+    // At level set-up: the run screen's counters show `money` and no cubes at once, with nothing
+    // in the air, and the progress bar starts at 0.
+    void ResetRunDisplay(int money);
+    // The share of the level the run has come, as last shown (the lose screen's figure).
+    float RunProgress() const { return _runProgress; }
 
     // Level starts seen, for tests and dumps.
     int ResetCount() const { return _resetCount; }
 
 private:
     int _resetCount = 0;
+    float _runProgress = 0;
 };
 
 // Registers the screen types with the type registry (called by the game's type registration), and

@@ -23,13 +23,14 @@ void CloseScreenButton::Start() {
 void LevelLabel::Reflect(engine::Reflector& r) {
     r("Label", Label);
     r("Prefix", Prefix);
+    r("Ahead", Ahead);
 }
 
 void LevelLabel::OnEnable() {
     engine::Text* label = Label.Get();
     if (!label) return;
     // Stored levels count from 0; a stored level at the top of the range must not wrap when shown.
-    const long long shown = static_cast<long long>(Progress::CurrentLevel()) + 1;
+    const long long shown = static_cast<long long>(Progress::CurrentLevel()) + 1 + Ahead;
     label->SetText(fmt::format("{}{}", Prefix, shown));
 }
 

@@ -23,13 +23,15 @@ public:
     void Start() override;
 };
 
-// Shows the stored level, counted from 1 for the player, each time its object is shown.
+// Shows the stored level, counted from 1 for the player, each time its object is shown; with Ahead
+// 1, the level after it (the far end of the progress bar).
 class LevelLabel final : public engine::Behaviour {
 public:
     SPINSHOT_COMPONENT(LevelLabel)
 
     engine::Ref<engine::Text> Label;
     std::string Prefix = "LEVEL ";
+    int Ahead = 0;
 
     void Reflect(engine::Reflector& r) override;
     void OnEnable() override;

@@ -1,10 +1,13 @@
 // Cameras: where things land on screen, and the order cameras draw in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <glm/gtc/constants.hpp>
 
 #include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
+#include "engine/core/time.h"
 #include "engine/render/components.h"
 
 namespace {
@@ -122,6 +125,37 @@ TEST_F(CameraTest, BasesDrawByDepthEachFollowedByItsOverlays) {
     EXPECT_EQ(Camera::Main(), &early);
     late.GetSceneObject().Tag = "MainCamera";
     EXPECT_EQ(Camera::Main(), &late);
+}
+
+TEST_F(CameraTest, AShakeMovesOnlyTheEyeAndDiesAwayOnRealTime) {
+    Camera& cam = NewCamera("cam");
+    cam.GetTransform().SetPosition({0, 2, -10});
+    const glm::vec3 ahead(0, 2, 0);
+    const glm::vec3 still = cam.WorldToViewportPoint(ahead);
+    EXPECT_EQ(cam.ShakeOffset(), glm::vec3(0));
+
+    cam.Shake(0.5f, 0.4f);
+    engine::Time::Scale = 0.1f;  // a slowed game clock does not slow the shake
+    float biggest = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        engine::Time::Advance(1.0f / 60);
+        biggest = std::max(biggest, glm::length(cam.ShakeOffset()));
+        EXPECT_LE(glm::length(cam.ShakeOffset()), 0.5f * 1.25f);
+    }
+    EXPECT_GT(biggest, 0.1f);
+    EXPECT_NE(cam.WorldToViewportPoint(ahead), still) << "what is drawn moves";
+    EXPECT_EQ(cam.GetTransform().Position(), glm::vec3(0, 2, -10)) << "the transform stays put";
+
+    for (int frame = 0; frame < 14; ++frame) engine::Time::Advance(1.0f / 60);
+    EXPECT_EQ(cam.ShakeOffset(), glm::vec3(0)) << "over after its 0.4 seconds";
+    EXPECT_EQ(cam.WorldToViewportPoint(ahead), still);
+
+    // Nonsense sizes change nothing.
+    cam.Shake(NAN, 1);
+    cam.Shake(1, INFINITY);
+    engine::Time::Advance(1.0f / 60);
+    EXPECT_EQ(cam.ShakeOffset(), glm::vec3(0));
+    engine::Time::Scale = 1;
 }
 
 }  // namespace

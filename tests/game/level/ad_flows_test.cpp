@@ -116,11 +116,13 @@ protected:
     }
     static std::string Scene() { return engine::Runtime::Get().ActiveScene().Name; }
 
-    // The run ends as the state machine is asked to end it, with `coins` collected.
+    // The run ends as the state machine is asked to end it, with `coins` collected; a loss waits out
+    // the hit moment, after which the lose screen's panel and its restart button are there.
     static void End(States how, int coins = 12) {
         Data()->Money = coins;
         engine::Services::Get<ecs::World>()->NewEntity().Get<ChangeStateEvent>().value = how;
         Frames(2);
+        if (how == States::Lose) Seconds(1);
     }
 
     // A press and release of the pointer in the middle of the control, where the screen shows it.

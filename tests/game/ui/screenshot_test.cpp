@@ -72,7 +72,9 @@ TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
         {"lose",
          [&] {
              ui.GameScreen->Show(true);
+             ui.ShowProgress(0.72f);
              ui.LoseScreen->Show(true);
+             for (int i = 0; i < 10; ++i) engine::Runtime::Get().Frame(0.1f);  // the panel comes after the hit
          },
          {{240, 1205},
           [](glm::ivec3 c) { return c.r > 230 && c.g > 120 && c.g < 200 && c.b < 90; },
