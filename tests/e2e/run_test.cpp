@@ -1,5 +1,6 @@
 // Whole runs of the first level from the shipped assets, played headless by input scripts as a
 // player's finger would play them: one that runs into a wall and one that steers to the finish.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,9 @@ struct Wall {
     float Z = 0;          // the middle of its depth
     float HalfWidth = 0;  // along the surface, at the character's chest
 };
+
+// Difference of two angles in degrees, folded into -180..180.
+float AngleBetween(float a, float b) { return game::Helper::WrapAngle180(a - b); }
 
 // The walls standing in Level1's "Things", read from the scene and the wall template, so the test
 // follows the designer's layout instead of repeating it.
@@ -48,6 +52,25 @@ std::vector<Wall> LevelWalls() {
     return walls;
 }
 
+// The depth of the nearest wall or picture cube standing at the top of the cylinder (90 degrees),
+// where a character that never steers runs.
+float FirstBlockAtTheTop() {
+    const nlohmann::json scene = ReadJson(kAssets / "scenes/Level1.json");
+    float nearest = 1e9f;
+    for (const auto& root : scene["objects"]) {
+        if (root["name"] != "Things") continue;
+        for (const auto& o : root["children"]) {
+            const std::string t = o.value("template", "");
+            if (t != "templates/track/Wall" && t.rfind("templates/track/cubes/", 0) != 0) continue;
+            const float x = o["position"][0], y = o["position"][1];
+            const game::Polar at = game::Helper::ToPolar({x, y, 0});
+            if (std::abs(AngleBetween(at.Angle, 90)) < 5 && at.Radius < 3.5f)
+                nearest = std::min(nearest, o["position"][2].get<float>());
+        }
+    }
+    return nearest;
+}
+
 float SceneAnchorZ(const char* name) {
     const nlohmann::json scene = ReadJson(kAssets / "scenes/Level1.json");
     for (const auto& root : scene["objects"])
@@ -57,9 +80,6 @@ float SceneAnchorZ(const char* name) {
     ADD_FAILURE() << "no " << name << " in Level1";
     return 0;
 }
-
-// Difference of two angles in degrees, folded into -180..180.
-float AngleBetween(float a, float b) { return game::Helper::WrapAngle180(a - b); }
 
 class RunEndToEnd : public e2e::GameRun {
 protected:
@@ -71,10 +91,10 @@ protected:
     }
 };
 
-TEST_F(RunEndToEnd, RunningIntoTheFirstWallLosesTheRunAndShowsTheLoseScreen) {
-    // Tap to start, hold to fire, a small drag to the right, let go: the drag turns the character
-    // too little to clear the wall ahead.
-    const nlohmann::json dump = Play("lose_on_wall.txt", 400);
+TEST_F(RunEndToEnd, RunningIntoAWallLosesTheRunAndShowsTheLoseScreen) {
+    // Tap to start, hold to fire through the first cube row, one drag left along the coins over the
+    // bridge, and no more: the wall at z 108 stands in the way.
+    const nlohmann::json dump = Play("lose_on_wall.txt", 1000);
     ASSERT_TRUE(dump.is_object());
     EXPECT_EQ(dump["GameData"]["State"], "Lose") << dump["GameData"];
 
@@ -89,7 +109,7 @@ TEST_F(RunEndToEnd, RunningIntoTheFirstWallLosesTheRunAndShowsTheLoseScreen) {
     const std::string figure = screens["LoseScreen"]["Progress"].is_string() ? screens["LoseScreen"]["Progress"] : "";
     ASSERT_FALSE(figure.empty()) << screens;
     EXPECT_NEAR(std::stof(figure), percent, 1.0f) << screens;
-    EXPECT_EQ(screens["LoseScreen"]["Message"], "GOOD START!") << screens;
+    EXPECT_EQ(screens["LoseScreen"]["Message"], "NICE RUN!") << screens;
 
     // Stopped right in front of a wall, inside its width, still standing on the track.
     EXPECT_EQ(player["Moving"], false);
@@ -97,7 +117,7 @@ TEST_F(RunEndToEnd, RunningIntoTheFirstWallLosesTheRunAndShowsTheLoseScreen) {
     EXPECT_EQ(player["Animation"], "Death");
     const float angle = player["Polar"]["Angle"], z = player["Polar"]["Z"], radius = player["Polar"]["Radius"];
     EXPECT_NEAR(radius, 3.0f, 0.05f);
-    EXPECT_GT(AngleBetween(angle, 90), 5) << "the drag to the right turned the character";
+    EXPECT_GT(AngleBetween(angle, 90), 30) << "the drag turned the character";
     bool facingAWall = false;
     for (const Wall& w : LevelWalls()) {
         const float ahead = w.Z - z;  // wall centre ahead of the feet
@@ -111,14 +131,14 @@ TEST_F(RunEndToEnd, RunningIntoTheFirstWallLosesTheRunAndShowsTheLoseScreen) {
     EXPECT_EQ(dump["Progress"]["Money"], 0);
 
     // The camera rests on the first preset of the shipped settings, the drag hint went with the run,
-    // and nothing pushed against a wall at the side.
+    // and the only pulses were the cubes shot down: nothing pushed against a wall at the side.
     const nlohmann::json& camera = dump["Camera"];
     ASSERT_TRUE(camera.is_object()) << dump;
     EXPECT_EQ(camera["Preset"]["Index"], 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(camera["LocalRotation"][i].get<float>(), camera["Preset"]["Rotation"][i].get<float>(), 1.0f);
     EXPECT_EQ(dump["Tutorial"]["Shown"], false);
-    EXPECT_EQ(dump["Haptics"]["Pulses"], 0);
+    EXPECT_EQ(dump["Haptics"]["Pulses"], dump["GameData"]["KilledCubes"]);
 }
 
 TEST_F(RunEndToEnd, SteeringRoundTheWallsCubesAndGapsReachesTheFinishLine) {
@@ -149,15 +169,16 @@ TEST_F(RunEndToEnd, SteeringRoundTheWallsCubesAndGapsReachesTheFinishLine) {
     EXPECT_EQ(player["Shooting"], true);
 }
 
-TEST_F(RunEndToEnd, TheSameFingerWithoutSteeringDiesAtTheSameWallWhateverTheFrameTime) {
-    // Only the first tap: the character runs straight on at the top of the cylinder, on a fast
-    // device, at 60 frames a second, on a slow one and on a stalled one up to the time cap. However
-    // long a frame, the character never runs further in one step than the obstacle scan sees, so
-    // the first wall stops it within half the scan's reach of where it stops at 120 frames a second.
+TEST_F(RunEndToEnd, TheSameFingerWithoutSteeringStopsAtTheSameObstacleWhateverTheFrameTime) {
+    // Only the first tap: the character runs straight on at the top of the cylinder, firing nothing,
+    // on a fast device, at 60 frames a second, on a slow one and on a stalled one up to the time
+    // cap. However long a frame, the character never runs further in one step than the obstacle
+    // scan sees, so the first cube row stops it within half the scan's reach of where it stops at
+    // 120 frames a second.
     const e2e::fs::path script = Dir / "tap.txt";
     std::ofstream(script) << "at 30 tap 270 700\n";
-    const std::vector<Wall> walls = LevelWalls();
-    ASSERT_FALSE(walls.empty());
+    const float block = FirstBlockAtTheTop();
+    ASSERT_LT(block, 1e8f);
     const float reach = ReadJson(kAssets / "configuration.json")["ForwardDistance"];
     struct Case {
         const char* Dt;
@@ -179,8 +200,8 @@ TEST_F(RunEndToEnd, TheSameFingerWithoutSteeringDiesAtTheSameWallWhateverTheFram
         EXPECT_EQ(dump["GameData"]["State"], "Lose");
         EXPECT_NEAR(dump["Player"]["Polar"]["Angle"].get<float>(), 90.0f, 1e-3f);
         const float z = dump["Player"]["Polar"]["Z"];
-        EXPECT_GT(walls.front().Z - z, 0);
-        EXPECT_LT(walls.front().Z - z, 1.2f);
+        EXPECT_GT(block - z, 0);
+        EXPECT_LT(block - z, 1.2f);
         if (c.Seconds == cases[0].Seconds) reference = z;
         EXPECT_NEAR(z, reference, reach / 2);
     }
