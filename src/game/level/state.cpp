@@ -121,9 +121,7 @@ void ChangeStateSystem::EnterWin() {
     const bool doubleOffer = _gameData->Level % 3 == 0;
     SetActive(screen->DoubleCoinsRoot, doubleOffer);
     SetActive(screen->NormalRoot, !doubleOffer);
-    const long long money = _gameData->Money;
-    if (screen->DoubleCoinLabel) screen->DoubleCoinLabel->SetText(CounterText(2 * money));
-    if (screen->CoinLabel) screen->CoinLabel->SetText(CounterText(money));
+    screen->ShowCoins(_gameData->Money);
 }
 
 void ChangeStateSystem::EnterLose() {

@@ -165,6 +165,18 @@ void WinScreen::OnDoubleCoinAnswer(bool granted) {
     Helper::LoadLevel(false);
 }
 
+void WinScreen::ShowCoins(long long money) {
+    if (DoubleCoinLabel) DoubleCoinLabel->SetText(CounterText(2 * money));
+    engine::Text* label = CoinLabel.Get();
+    if (!label) return;
+    if (CountingLabel* counter = label->GetSceneObject().GetComponent<CountingLabel>()) {
+        counter->Set(0);
+        counter->CountTo(money);
+    } else {
+        label->SetText(CounterText(money));
+    }
+}
+
 // ---- LoseScreen ----
 
 void LoseScreen::Reflect(engine::Reflector& r) {

@@ -97,6 +97,9 @@ public:
     // Shown, it hides NoThanksButton for NoThanksDelay game seconds. Hidden, it drops a rewarded
     // request still waiting for its answer, so a late answer grants nothing on another level.
     void Show(bool state) override;
+    // The run's coins: CoinLabel counts up to `money` from nothing (at once when it has no
+    // CountingLabel), DoubleCoinLabel shows twice as much.
+    void ShowCoins(long long money);
 
     // The button actions (public for keyboard shortcuts and tests).
     // The next level, with an interstitial attempt. The stored level was already advanced on Win.

@@ -6,6 +6,7 @@
 #include "engine/core/dump.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
+#include "game/ui/celebration.h"
 #include "game/ui/widgets.h"
 
 namespace game {
@@ -176,6 +177,7 @@ void RegisterScreenTypes() {
     TypeRegistry::RegisterComponent<PopBanner>("PopBanner");
     TypeRegistry::RegisterComponent<ProgressBar>("ProgressBar");
     TypeRegistry::RegisterComponent<HitMoment>("HitMoment");
+    TypeRegistry::RegisterComponent<ConfettiBurst>("ConfettiBurst");
 }
 
 }  // namespace game

@@ -1,13 +1,15 @@
 // The run screen answering what happens on the track, as the designers laid it out: coins fly to the
-// coin counter, counters count instead of jumping, and a loss shows its hit moment and then how far
-// the run got.
+// coin counter, counters count instead of jumping, a loss shows its hit moment and then how far the
+// run got, and a win celebrates.
 #include "game/ui/run_feedback.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/render/components.h"
+#include "game/ui/celebration.h"
 #include "layout_fixture.h"
 
 namespace ui_test {
@@ -187,6 +189,39 @@ TEST_F(RunFeedbackTest, TheLoseScreensWordsDependOnHowCloseTheRunCame) {
         EXPECT_EQ(lose.ProgressLabel->Content, c.Figure) << c.Share;
         EXPECT_EQ(lose.Message->Content, c.Message) << c.Share;
     }
+}
+
+TEST_F(RunFeedbackTest, AWinThrowsConfettiAndCountsTheCoinsUpWithoutTouchingTheGamesDice) {
+    game::WinScreen& win = *Root->WinScreen;
+    game::ConfettiBurst* confetti = nullptr;
+    for (size_t i = 0; i < win.GetTransform().ChildCount() && !confetti; ++i)
+        confetti = win.GetTransform().GetChild(i)->GetSceneObject().GetComponent<game::ConfettiBurst>();
+    ASSERT_NE(confetti, nullptr);
+
+    engine::Random::Seed(7);
+    const float expected = [] {
+        engine::Random::Seed(7);
+        return engine::Random::Value();
+    }();
+    engine::Random::Seed(7);
+
+    win.Show(true);
+    win.ShowCoins(240);
+    EXPECT_EQ(win.CoinLabel->Content, Counter(0)) << "the total counts up from nothing";
+    EXPECT_EQ(win.DoubleCoinLabel->Content, Counter(480));
+    EXPECT_EQ(confetti->Flying(), confetti->Count);
+    Frames(20);
+    EXPECT_GT(Number(*win.CoinLabel), 0);
+    EXPECT_LT(Number(*win.CoinLabel), 240);
+    Frames(static_cast<int>(confetti->Seconds * 60));
+    EXPECT_EQ(win.CoinLabel->Content, Counter(240));
+    EXPECT_EQ(confetti->Flying(), 0) << "every piece is gone after the burst's time";
+    EXPECT_EQ(engine::Random::Value(), expected) << "the game's own sequence is where it was";
+
+    // Every showing throws again.
+    win.Show(false);
+    win.Show(true);
+    EXPECT_EQ(confetti->Flying(), confetti->Count);
 }
 
 }  // namespace

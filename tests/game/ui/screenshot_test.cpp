@@ -55,6 +55,7 @@ TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
              ui.GameScreen->Show(true);
              game::SetCounter(ui.GameScreen->Amount, 35);
              game::SetCounter(ui.GameScreen->KilledCubes, 12);
+             ui.ShowProgress(0.4f);
          },
          {{735, 88}, [](glm::ivec3 c) { return c.b < 220; }, "the darker coin counter"}},
         {"win",
@@ -69,6 +70,17 @@ TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
              for (int i = 0; i < 32; ++i) engine::Runtime::Get().Frame(0.1f);  // NoThanks comes after 3 s
          },
          {{120, 950}, [](glm::ivec3 c) { return c.r > 230 && c.g > 225; }, "the cream panel"}},
+        {"win_celebration",
+         [&] {
+             ui.GameScreen->Show(true);
+             game::SetCounter(ui.GameScreen->Amount, 35);
+             ui.WinScreen->Show(true);
+             ui.WinScreen->DoubleCoinsRoot->SetActive(false);
+             ui.WinScreen->NormalRoot->SetActive(true);
+             ui.WinScreen->ShowCoins(35);
+             for (int i = 0; i < 12; ++i) engine::Runtime::Get().Frame(1.0f / 30);  // mid-burst, mid-count
+         },
+         {{120, 950}, [](glm::ivec3 c) { return c.r > 200 && c.g > 190; }, "the cream panel"}},
         {"lose",
          [&] {
              ui.GameScreen->Show(true);
