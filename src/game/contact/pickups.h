@@ -11,9 +11,9 @@
 
 namespace game {
 
-// Each coin with Collect: GameData.Money + Configuration.AmountPerGem, shown on the run screen;
-// Configuration.CollectGem played (while sound is on) and CollectCoinEffect shown at the coin; then
-// the coin's object and entity go.
+// Each coin with Collect: GameData.Money + Configuration.AmountPerGem, flown from the coin to the
+// run screen's coin counter; Configuration.CollectGem played (while sound is on) and
+// CollectCoinEffect shown at the coin; then the coin's object and entity go.
 class CollectCoinSystem final : public ecs::IRunSystem {
 public:
     void Inject(ecs::Injector& in) override {
@@ -32,8 +32,8 @@ private:
 };
 
 // Each gate with Collect: a Value above GameData.Multiplier becomes the multiplier, and the run
-// screen shows the gate's icon (only for a value above 1); any gate plays GateSound and shows
-// CollectMultiplierEffect at the gate. Then the gate's object goes, and its entity with it.
+// screen shows the gate's icon (only for a value above 1) and announces the new value big; any gate plays GateSound and
+// shows CollectMultiplierEffect at the gate. Then the gate's object goes, and its entity with it.
 class CollectMultiplierSystem final : public ecs::IRunSystem {
 public:
     void Inject(ecs::Injector& in) override {
