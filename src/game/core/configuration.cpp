@@ -1,6 +1,7 @@
 #include "game/core/configuration.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/random.h"
 
@@ -75,6 +76,9 @@ void Configuration::Reflect(engine::Reflector& r) {
     r("CameraSettings", CameraSettings);
     r("UnlockPrice", UnlockPrice);
     r("AdditionalCubesAmount", AdditionalCubesAmount);
+    r("PrizeChestInterval", PrizeChestInterval);
+    r("AdditionalCubeInterval", AdditionalCubeInterval);
+    r("UnlockOfferLosses", UnlockOfferLosses);
     r("Bullet", Bullet);
     r("DamageBalance", DamageBalance);
     r("RateOfFireBalance", RateOfFireBalance);
@@ -100,6 +104,12 @@ void Configuration::AfterLoad(engine::Reflector& r) {
     // The scans spread their rays evenly from one edge to the other, which takes two rays at least.
     if (ForwardRaysAmount < 2) r.Error(r.Pointer() + "/ForwardRaysAmount", "needs at least 2 rays");
     if (VerticalRaysAmount < 2) r.Error(r.Pointer() + "/VerticalRaysAmount", "needs at least 2 rays");
+    const std::pair<const char*, int> counts[] = {{"AdditionalCubesAmount", AdditionalCubesAmount},
+                                                  {"PrizeChestInterval", PrizeChestInterval},
+                                                  {"AdditionalCubeInterval", AdditionalCubeInterval},
+                                                  {"UnlockOfferLosses", UnlockOfferLosses}};
+    for (const auto& [name, value] : counts)
+        if (value < 0) r.Error(r.Pointer() + "/" + name, "must be 0 or more");
 }
 
 bool Configuration::GetFree(std::size_t count, const std::vector<int>& received, int& index) {

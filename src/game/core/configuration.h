@@ -97,20 +97,27 @@ public:
     engine::Asset* CameraSettings = nullptr;         // CameraSettings: camera presets
     int UnlockPrice = 500;                           // coins a new character costs in the skin screen
     int AdditionalCubesAmount = 50;                  // cubes the extra-cube offer grants
-    engine::Template* Bullet = nullptr;              // BulletView: a bullet
-    engine::Asset* DamageBalance = nullptr;          // BalanceAsset: damage by upgrade level
-    engine::Asset* RateOfFireBalance = nullptr;      // BalanceAsset: volleys per second by upgrade level
-    std::uint32_t CollisionMask = 0;                 // layer mask: bit n set hits layer n
-    float BulletSpeed = 0;                           // units per second a bullet leaves at, along +Z
-    float ObstacleAutoDestroyTime = 10;              // seconds the remains of a destroyed object stay
-    float BulletDamage = 1;                          // health one bullet hit takes
-    engine::Template* FinalAward = nullptr;          // FinalAward: the award zones
-    engine::Template* CameraStaff = nullptr;         // CameraStaff: the camera rig
-    int TestStartCube = -1;                          // development builds: > 0 replaces the kill count
+    // When the offer screens open, in levels counted from 1 (0: never). The prize chests follow the
+    // win screen of every PrizeChestInterval-th level; the extra-cube offer holds the finish of every
+    // AdditionalCubeInterval-th level; the skip-level offer replaces the lose screen once one level
+    // has been lost UnlockOfferLosses times in a row.
+    int PrizeChestInterval = 0;
+    int AdditionalCubeInterval = 0;
+    int UnlockOfferLosses = 0;
+    engine::Template* Bullet = nullptr;          // BulletView: a bullet
+    engine::Asset* DamageBalance = nullptr;      // BalanceAsset: damage by upgrade level
+    engine::Asset* RateOfFireBalance = nullptr;  // BalanceAsset: volleys per second by upgrade level
+    std::uint32_t CollisionMask = 0;             // layer mask: bit n set hits layer n
+    float BulletSpeed = 0;                       // units per second a bullet leaves at, along +Z
+    float ObstacleAutoDestroyTime = 10;          // seconds the remains of a destroyed object stay
+    float BulletDamage = 1;                      // health one bullet hit takes
+    engine::Template* FinalAward = nullptr;      // FinalAward: the award zones
+    engine::Template* CameraStaff = nullptr;     // CameraStaff: the camera rig
+    int TestStartCube = -1;                      // development builds: > 0 replaces the kill count
 
     void Reflect(engine::Reflector& r) override;
     // Refuses, at load, values a frame would index with: an empty level list, ray grids of fewer than
-    // two rays per row.
+    // two rays per row; and negative counts of cubes or levels in the offer settings.
     void AfterLoad(engine::Reflector& r) override;
 
     // Picks, uniformly at random, a position 0 .. count-1 of a collection of `count` items that is not

@@ -34,6 +34,7 @@ nlohmann::json ToJson(const GameData& d) {
         {"LastCubePosition", {d.LastCubePosition.x, d.LastCubePosition.y, d.LastCubePosition.z}},
         {"AwardIndex", d.AwardIndex},
         {"CameraStaff", RefName(d.CameraStaff)},
+        {"FinaleOnHold", d.FinaleOnHold},
     };
 }
 

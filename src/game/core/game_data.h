@@ -31,6 +31,7 @@ struct GameData {
     glm::vec3 LastCubePosition{0, 0, 0};         // last cube of the final staircase
     int AwardIndex = 0;                          // award zone reached
     engine::Ref<game::CameraStaff> CameraStaff;  // the camera rig
+    bool FinaleOnHold = false;                   // the finish waits for the extra-cube offer to end
 };
 
 // Every field by name, for dumps: references as the name of the object they point at, or null.

@@ -21,6 +21,8 @@
 #include "game/motion/ground_probe.h"
 #include "game/motion/polar_to_position.h"
 #include "game/motion/steering.h"
+#include "game/ui/offers.h"
+#include "game/ui/tuning.h"
 
 namespace game {
 
@@ -51,13 +53,14 @@ void AddFrameSystems(ecs::Systems& systems) {
     systems.Add(std::make_unique<PolarToPositionSystem>());            // 21 cylinder coordinates to transforms
     systems.Add(std::make_unique<CameraFixSystem>());                  // 22 camera preset
     systems.Add(std::make_unique<PlayerCollisionExplodeSystem>());     // 23 the character meets an enemy
-    // systems.Add(std::make_unique<StartFinalAnimationSystem>());     // 24 progress group after the cube offer
+    systems.Add(std::make_unique<AddNewCubeSystem>());                 // 24a the cube offer's cubes join the kill count
+    systems.Add(std::make_unique<StartFinalAnimationSystem>());        // 24 progress group after the cube offer
     systems.Add(std::make_unique<CheckWinSystem>());                   // 25 the finish line
     // systems.Add(std::make_unique<CreateFinalAwardSystem>());        // 26 award object and final staircase
     // systems.Add(std::make_unique<StopWhenReachLastCubeSystem>());   // 27 end of the final climb
     systems.Add(std::make_unique<SyncToPlayerRotationSystem>());       // 28 objects turning with the character
     systems.Add(std::make_unique<RunProgressSystem>());                //    the level progress bar
-    // systems.Add(std::make_unique<DebugSystem>());                   // 29 development keys
+    systems.Add(std::make_unique<DebugSystem>());                      // 29 development keys
     systems.OneFrame<HitEvent>();                                      // 30 HitEvent lives one frame
     // clang-format on
 }

@@ -13,6 +13,7 @@
 #include "game/core/tutorial_view.h"
 #include "game/services/analytics_wrapper.h"
 #include "game/services/progress.h"
+#include "game/ui/screen_flows.h"
 #include "game/ui/ui.h"
 
 namespace game {
@@ -113,6 +114,7 @@ void ChangeStateSystem::EnterWin() {
     // Written at once, so the win counts even if the app is closed on the win screen.
     Progress::AddMoney(_gameData->Money);
     Progress::AdvanceLevel();
+    LossStreak::Clear();
 
     WinScreen* screen = _ui->WinScreen.Get();
     if (!screen) return;
@@ -134,10 +136,30 @@ void ChangeStateSystem::EnterLose() {
         entity.Del<Moving>();
         entity.Del<Controllable>();
     }
-    if (LoseScreen* screen = _ui->LoseScreen.Get()) screen->Show(true);
+    // A level lost again and again brings the offer to skip it, in place of the lose screen.
+    LossStreak::Record(_gameData->Level);
+    UnlockScreen* skip = _ui->UnlockScreen.Get();
+    if (skip && LossStreak::OfferSkip(*_configuration))
+        skip->Show(true);
+    else if (LoseScreen* screen = _ui->LoseScreen.Get())
+        screen->Show(true);
 }
 
-void ChangeStateSystem::EnterFinalAnimation() { _world->NewEntity().Get<CreateFinalAwardEvent>(); }
+void ChangeStateSystem::EnterFinalAnimation() {
+    AdditionalCubeScreen* offer = _ui->AdditionalCubeScreen.Get();
+    if (!offer || !Helper::ExtraCubeOfferAt(*_configuration, _gameData->Level)) {
+        _world->NewEntity().Get<CreateFinalAwardEvent>();
+        return;
+    }
+    // The character waits at the finish line while the offer shows; the finale is built once it has
+    // ended, from the kill count its extra cubes raised (StartFinalAnimationSystem).
+    _gameData->FinaleOnHold = true;
+    for (auto i : *_player) {
+        _player->GetEntity(i).Del<Moving>();
+        if (AnimationData* animation = AnimationOf(_player->Get1(i))) animation->SetRunning(false);
+    }
+    offer->Show(true);
+}
 
 // ---- StartGameInputSystem ----
 

@@ -12,6 +12,12 @@
 //   Playing       -> FinalAnimation  the character passes the finish line (CheckWinSystem)
 //   Playing       -> Lose            obstacle ahead, water, enemy contact
 //   FinalAnimation-> Win             end of the final climb
+//
+// The offer screens join in at three of these (the rules are game/ui/screen_flows.h): on some
+// levels FinalAnimation first shows the extra-cube offer, with the character waiting at the line and
+// the finale held until the offer ends; Lose shows the skip-level offer instead of the lose screen
+// once a level has been lost a few times in a row; and leaving the win screen of some levels goes to
+// the prize chests.
 #include "ecs/systems.h"
 #include "game/core/components.h"
 #include "game/core/configuration.h"

@@ -7,12 +7,15 @@
 #include <iterator>
 #include <string_view>
 
+#include "engine/core/build_flags.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "game/core/configuration.h"
 #include "game/core/game_data.h"
 #include "game/services/ads_wrapper.h"
 #include "game/services/level_loading.h"
 #include "game/services/progress.h"
+#include "game/ui/screen_flows.h"
 #include "game/ui/ui.h"
 
 namespace game {
@@ -33,6 +36,18 @@ void SetCounter(const engine::Ref<engine::Text>& label, long long value) {
 
 void Screen::Show(bool state) { GetSceneObject().SetActive(state); }
 
+engine::Routine ShowButtonAfter(engine::Ref<engine::Button> button, float seconds) {
+    if (button) button->GetSceneObject().SetActive(false);
+    co_await engine::Seconds{seconds};
+    if (button) button->GetSceneObject().SetActive(true);
+}
+
+ecs::World* LevelWorld(const char* who) {
+    ecs::World* world = engine::Services::Get<ecs::World>();
+    if (!world) engine::Log::Error("{}: no level is running", who);
+    return world;
+}
+
 // ---- MenuScreen ----
 
 void MenuScreen::Reflect(engine::Reflector& r) {
@@ -45,28 +60,35 @@ void MenuScreen::Reflect(engine::Reflector& r) {
 namespace {
 
 // The handlers look the root up when pressed rather than holding it, as the root is a service.
-void ShowFromRoot(Screen* (*pick)(UI&), const char* which) {
+bool ShowFromRoot(Screen* (*pick)(UI&), const char* which) {
     UI* ui = engine::Services::Get<UI>();
     Screen* screen = ui ? pick(*ui) : nullptr;
     if (!screen) {
         engine::Log::Info("ui: no {} screen in this build", which);
-        return;
+        return false;
     }
     screen->Show(true);
+    return true;
 }
 
 }  // namespace
 
 void MenuScreen::Start() {
     if (engine::Button* debug = DebugScreenButton.Get()) {
-        debug->GetSceneObject().SetActive(false);
-        debug->OnClick.AddListener(*this, [] { ShowFromRoot([](UI& ui) { return ui.DebugScreen.Get(); }, "tuning"); });
+        // The tuning screen is a developer's aid: its button shows only in development builds.
+        debug->GetSceneObject().SetActive(engine::IsDevelopmentBuild());
+        debug->OnClick.AddListener(
+            *this, [] { ShowFromRoot([](UI& ui) -> Screen* { return ui.DebugScreen.Get(); }, "tuning"); });
     }
     if (engine::Button* settings = SettingsButton.Get())
         settings->OnClick.AddListener(
             *this, [] { ShowFromRoot([](UI& ui) -> Screen* { return ui.SettingsScreen.Get(); }, "settings"); });
     if (engine::Button* skins = SkinButton.Get())
-        skins->OnClick.AddListener(*this, [] { ShowFromRoot([](UI& ui) { return ui.SkinScreen.Get(); }, "skin"); });
+        // The collection takes the whole screen, the character in its middle, and its back button
+        // brings the menu back.
+        skins->OnClick.AddListener(*this, [this] {
+            if (ShowFromRoot([](UI& ui) -> Screen* { return ui.SkinScreen.Get(); }, "skin")) Show(false);
+        });
 }
 
 void MenuScreen::Show(bool state) {
@@ -115,23 +137,32 @@ void WinScreen::Show(bool state) {
         _leaving = false;
         // Shown again while a wait runs: the wait starts over, so the button never comes early.
         StopRoutine("NoThanks");
-        StartRoutine(ShowNoThanks(), "NoThanks");
+        StartRoutine(ShowButtonAfter(NoThanksButton, NoThanksDelay), "NoThanks");
     } else {
         _reward.Dispose();
     }
 }
 
-engine::Routine WinScreen::ShowNoThanks() {
-    if (NoThanksButton) NoThanksButton->GetSceneObject().SetActive(false);
-    co_await engine::Seconds{NoThanksDelay};
-    if (NoThanksButton) NoThanksButton->GetSceneObject().SetActive(true);
-}
-
 void WinScreen::NextLevel() {
     if (_leaving) return;
+    Leave(true);
+}
+
+void WinScreen::Leave(bool interstitial) {
     _leaving = true;
     _reward.Dispose();
-    Helper::LoadLevel(true);
+    UI* ui = engine::Services::Get<UI>();
+    ThreePrizeScreen* chests = ui ? ui->ThreePrizeScreen.Get() : nullptr;
+    const Configuration* configuration = engine::Services::Get<Configuration>();
+    const GameData* gameData = engine::Services::Get<GameData>();
+    if (chests && configuration && gameData && Helper::PrizeChestsAfter(*configuration, gameData->Level)) {
+        // The chests load the next level themselves, without an interstitial: they are the reward
+        // of this level's end.
+        Show(false);
+        chests->Show(true);
+        return;
+    }
+    Helper::LoadLevel(interstitial);
 }
 
 void WinScreen::DoubleCoins() {
@@ -153,7 +184,6 @@ void WinScreen::DoubleCoins() {
 
 void WinScreen::OnDoubleCoinAnswer(bool granted) {
     if (!granted || _leaving) return;
-    _leaving = true;
     GameData* gameData = engine::Services::Get<GameData>();
     if (!gameData) {
         engine::Log::Error("WinScreen: no GameData is registered; the reward adds nothing");
@@ -162,7 +192,7 @@ void WinScreen::OnDoubleCoinAnswer(bool granted) {
         Progress::AddMoney(gameData->Money);
     }
     // No interstitial right after a rewarded ad.
-    Helper::LoadLevel(false);
+    Leave(false);
 }
 
 void WinScreen::ShowCoins(long long money) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ecs/world.h"
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/render/components.h"
@@ -36,6 +37,14 @@ public:
     // Activates (true) or deactivates (false) the screen's object.
     virtual void Show(bool state);
 };
+
+// Hides `button`, waits `seconds` of game time and shows it again: the decline controls that come a
+// little after their screen, so the offer is seen first.
+engine::Routine ShowButtonAfter(engine::Ref<engine::Button> button, float seconds);
+
+// The level's world, where the screens post their requests as event entities; nullptr, with a log
+// line naming `who`, when no level is running.
+ecs::World* LevelWorld(const char* who);
 
 class MenuScreen final : public Screen {
 public:
@@ -74,8 +83,9 @@ public:
 };
 
 // Which group is shown, and the labels, are set by the state machine on Win: the double-coin group
-// on every third level. NextButton belongs to the normal group; DoubleCoinRewardButton,
-// DoubleCoinLabel and NoThanksButton to the double-coin group; CoinLabel shows the plain amount.
+// on every third level. Leaving it goes to the prize chests on the levels that bring them. NextButton belongs to the
+// normal group; DoubleCoinRewardButton, DoubleCoinLabel and NoThanksButton to the double-coin group; CoinLabel shows
+// the plain amount.
 class WinScreen final : public Screen {
 public:
     SPINSHOT_COMPONENT(WinScreen)
@@ -109,7 +119,9 @@ public:
     void DoubleCoins();
 
 private:
-    engine::Routine ShowNoThanks();
+    // Leaves for the next level, with or without an interstitial attempt; on a level that brings the
+    // prize chests (screen_flows.h), for the chests instead, which load the next level after.
+    void Leave(bool interstitial);
     void OnDoubleCoinAnswer(bool granted);
     engine::Subscription _reward;
     // Set once this showing has asked for a level: later presses, in the frames before the load

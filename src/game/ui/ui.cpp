@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "game/ui/celebration.h"
+#include "game/ui/screen_flows.h"
 #include "game/ui/widgets.h"
 
 namespace game {
@@ -121,6 +122,55 @@ nlohmann::json Shown(const engine::Component* c) {
 nlohmann::json Shown(const engine::SceneObject* o) { return o ? nlohmann::json(o->ActiveSelf()) : nlohmann::json(); }
 nlohmann::json Label(const engine::Ref<engine::Text>& t) { return t ? nlohmann::json(t->Content) : nlohmann::json(); }
 
+nlohmann::json DumpSkinScreen(const game::SkinScreen& skins) {
+    nlohmann::json buttons = nlohmann::json::array();
+    for (const auto& ref : skins.Buttons()) {
+        const SkinButton* button = ref.Get();
+        if (!button) continue;
+        buttons.push_back(
+            {{"Index", button->Index}, {"State", NameOf(button->State)}, {"Selected", button->IsSelected()}});
+    }
+    const engine::Button* unlock = skins.UnlockButton.Get();
+    return {{"Shown", Shown(&skins)},
+            {"Amount", Label(skins.Amount)},
+            {"Price", Label(skins.Price)},
+            {"UnlockButton", Shown(unlock)},
+            {"UnlockInteractable", unlock ? nlohmann::json(unlock->Interactable) : nullptr},
+            {"Granting", skins.Granting()},
+            {"Buttons", buttons}};
+}
+
+nlohmann::json DumpPrizeScreen(const game::ThreePrizeScreen& prizes) {
+    nlohmann::json chests = nlohmann::json::array();
+    for (const auto& ref : prizes.Chests) {
+        const PrizeChestView* chest = ref.Get();
+        if (!chest) continue;
+        chests.push_back({{"Index", chest->Index},
+                          {"Opened", chest->Opened},
+                          {"OpenForFree", Shown(chest->OpenForFree.Get())},
+                          {"OpenForAd", Shown(chest->OpenForAd.Get())},
+                          {"Amount", chest->CoinsRoot && chest->CoinsRoot->ActiveSelf() ? Label(chest->AmountLabel)
+                                                                                        : nlohmann::json()}});
+    }
+    return {{"Shown", Shown(&prizes)},
+            {"Opened", prizes.ChestsOpened()},
+            {"ChoseAward", Shown(prizes.ChoseAward.Get())},
+            {"NoThanks", Shown(prizes.NoThanks.Get())},
+            {"ContinueButton", Shown(prizes.ContinueButton.Get())},
+            {"Chests", chests}};
+}
+
+nlohmann::json DumpTuningScreen(const game::DebugScreen& tuning) {
+    nlohmann::json rows = nlohmann::json::object();
+    for (const auto* row : {&tuning.speed, &tuning.bulletSpeed, &tuning.rotationSpeed, &tuning.gravity})
+        if (const ExposedValueSlider* slider = row->Get())
+            rows[slider->NameLabel ? slider->NameLabel->Content : ""] = Label(slider->ValueLabel);
+    for (const auto* row : {&tuning.money, &tuning.level})
+        if (const ExposedSetValue* entry = row->Get())
+            rows[entry->NameLabel ? entry->NameLabel->Content : ""] = Label(entry->ValueLabel);
+    return {{"Shown", Shown(&tuning)}, {"Rows", rows}};
+}
+
 }  // namespace
 
 nlohmann::json DumpScreens() {
@@ -149,12 +199,20 @@ nlohmann::json DumpScreens() {
                                {"InvertToggle", invert ? nlohmann::json(invert->isOn()) : nlohmann::json()},
                                {"SoundsToggle", sounds ? nlohmann::json(sounds->isOn()) : nlohmann::json()}};
     }
-    for (const auto& [name, screen] : {std::pair{"DebugScreen", &ui->DebugScreen},
-                                       {"UnlockScreen", &ui->UnlockScreen},
-                                       {"SkinScreen", &ui->SkinScreen},
-                                       {"AdditionalCubeScreen", &ui->AdditionalCubeScreen},
-                                       {"ThreePrizeScreen", &ui->ThreePrizeScreen}})
-        if (screen->IsSet()) j[name] = {{"Shown", Shown(screen->Get())}};
+    if (const game::SkinScreen* skins = ui->SkinScreen.Get()) j["SkinScreen"] = DumpSkinScreen(*skins);
+    if (const game::ThreePrizeScreen* prizes = ui->ThreePrizeScreen.Get())
+        j["ThreePrizeScreen"] = DumpPrizeScreen(*prizes);
+    if (const game::UnlockScreen* unlock = ui->UnlockScreen.Get())
+        j["UnlockScreen"] = {{"Shown", Shown(unlock)}, {"NoThanks", Shown(unlock->NoThanks.Get())}};
+    if (const game::AdditionalCubeScreen* cubes = ui->AdditionalCubeScreen.Get())
+        j["AdditionalCubeScreen"] = {
+            {"Shown", Shown(cubes)},
+            {"Amount", Label(cubes->_cubeAmount)},
+            {"NoThanks", Shown(cubes->NoThanks.Get())},
+            {"AddCubeInteractable",
+             cubes->AddCubeButton ? nlohmann::json(cubes->AddCubeButton->Interactable) : nullptr}};
+    if (const game::DebugScreen* tuning = ui->DebugScreen.Get()) j["DebugScreen"] = DumpTuningScreen(*tuning);
+    j["LossStreak"] = {{"Level", LossStreak::Level()}, {"Count", LossStreak::Count()}};
     return j;
 }
 
@@ -178,6 +236,15 @@ void RegisterScreenTypes() {
     TypeRegistry::RegisterComponent<ProgressBar>("ProgressBar");
     TypeRegistry::RegisterComponent<HitMoment>("HitMoment");
     TypeRegistry::RegisterComponent<ConfettiBurst>("ConfettiBurst");
+    TypeRegistry::RegisterComponent<game::SkinScreen>("SkinScreen");
+    TypeRegistry::RegisterComponent<SkinButton>("SkinButton");
+    TypeRegistry::RegisterComponent<game::ThreePrizeScreen>("ThreePrizeScreen");
+    TypeRegistry::RegisterComponent<PrizeChestView>("PrizeChestView");
+    TypeRegistry::RegisterComponent<game::UnlockScreen>("UnlockScreen");
+    TypeRegistry::RegisterComponent<game::AdditionalCubeScreen>("AdditionalCubeScreen");
+    TypeRegistry::RegisterComponent<game::DebugScreen>("DebugScreen");
+    TypeRegistry::RegisterComponent<ExposedValueSlider>("ExposedValueSlider");
+    TypeRegistry::RegisterComponent<game::ExposedSetValue>("ExposedSetValue");
 }
 
 }  // namespace game

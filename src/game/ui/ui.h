@@ -8,7 +8,11 @@
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "game/core/run_display.h"
+#include "game/ui/offers.h"
+#include "game/ui/prize_chests.h"
 #include "game/ui/screens.h"
+#include "game/ui/skin_screen.h"
+#include "game/ui/tuning.h"
 
 namespace game {
 
@@ -23,13 +27,11 @@ public:
     engine::Ref<game::SettingsScreen> SettingsScreen;
     engine::Ref<game::WinScreen> WinScreen;
     engine::Ref<game::MenuScreen> MenuScreen;
-    // The tuning, unlock-offer, skin, extra-cube-offer and prize-chest screens. Held as screens so the
-    // root can show and hide any of them; each names its own class once it exists.
-    engine::Ref<Screen> DebugScreen;
-    engine::Ref<Screen> UnlockScreen;
-    engine::Ref<Screen> SkinScreen;
-    engine::Ref<Screen> AdditionalCubeScreen;
-    engine::Ref<Screen> ThreePrizeScreen;
+    engine::Ref<game::DebugScreen> DebugScreen;                    // the tuning screen (development builds)
+    engine::Ref<game::UnlockScreen> UnlockScreen;                  // the skip-level offer
+    engine::Ref<game::SkinScreen> SkinScreen;                      // the character collection
+    engine::Ref<game::AdditionalCubeScreen> AdditionalCubeScreen;  // the extra-cube offer
+    engine::Ref<game::ThreePrizeScreen> ThreePrizeScreen;          // the prize chests
     // The game's one-shot sounds play here, only while sound is on.
     engine::Ref<engine::AudioSource> AudioSource;
 

@@ -65,6 +65,10 @@ TEST(Configuration, NewAssetHoldsTheDesignerDefaultsAndNothingElse) {
         {"UnlockPrice", 500},
         {"AdditionalCubesAmount", 50},
         {"PrewarmedEffects", 0},
+        // The offer screens' rules start switched off.
+        {"PrizeChestInterval", 0},
+        {"AdditionalCubeInterval", 0},
+        {"UnlockOfferLosses", 0},
         {"CollisionMask", 0},
         {"BulletSpeed", 0.0},
         {"ObstacleAutoDestroyTime", 10.0},
@@ -143,6 +147,10 @@ TEST(Configuration, AssetFileSetsFieldsAndRefusesWhatAFrameCouldNotIndex) {
          {{"Levels", {"Level1"}}, {"VerticalRaysAmount", 0}},
          {"test.json: /VerticalRaysAmount: needs at least 2 rays"}},
         {"misspelt field", {{"Levels", {"Level1"}}, {"Sped", 8}}, {"test.json: /Sped: unknown field"}},
+        {"negative offer counts",
+         {{"Levels", {"Level1"}}, {"AdditionalCubesAmount", -1}, {"PrizeChestInterval", -4}, {"UnlockOfferLosses", -2}},
+         {"test.json: /AdditionalCubesAmount: must be 0 or more", "test.json: /PrizeChestInterval: must be 0 or more",
+          "test.json: /UnlockOfferLosses: must be 0 or more"}},
     };
     for (const Case& c : cases) {
         Configuration configuration;

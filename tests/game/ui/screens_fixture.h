@@ -1,20 +1,25 @@
 #pragma once
-// The screen root built in code: every screen of a run with the controls the game wires, under one
-// canvas, over the real runtime, UI module, stored progress and level loading. Level scenes load as
-// empty scenes whose names are recorded; the ads wrapper is the real one, over a scriptable ad service
-// whose rewarded answer a test sets.
+// The screen root built in code: every screen with the controls the game wires, under one canvas,
+// over the real runtime, UI module, stored progress and level loading. Level scenes load as empty
+// scenes whose names are recorded; the ads wrapper is the real one, over a scriptable ad service
+// whose rewarded answer a test sets. A level's world is registered for the events the screens post,
+// and the configuration lists four characters, each with an icon of its own.
 #include <gtest/gtest.h>
 
+#include <glm/vec4.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ecs/world.h"
+#include "engine/core/object_tree.h"
 #include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/render/image.h"
 #include "engine/rx/one_shot.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/controls.h"
@@ -22,6 +27,7 @@
 #include "fake_ad_mediation.h"
 #include "fresh_screen_state.h"
 #include "game/core/configuration.h"
+#include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
 #include "game/level/game_types.h"
 #include "game/services/ads_wrapper.h"
@@ -33,14 +39,34 @@
 
 namespace ui_test {
 
+// A picture made in code: the characters' icons.
+struct SolidPicture final : engine::Asset, engine::ImageSource {
+    explicit SolidPicture(glm::vec4 colour) : Pixels(engine::MakeSolidImage(colour, 2, 2)) {}
+    const engine::Image* GetImage() const override { return &Pixels; }
+    engine::Image Pixels;
+};
+
 class ScreensTest : public ::testing::Test {
 protected:
+    static constexpr int kCharacters = 4;
+
     void SetUp() override {
         ResetScreenState();
 
         Config.Levels = {"LevelA", "LevelB", "LevelC"};
+        for (int i = 0; i < kCharacters; ++i) {
+            Icons.push_back(std::make_unique<SolidPicture>(glm::vec4(0.2f * static_cast<float>(i), 0.5f, 1, 1)));
+            Characters.push_back(std::make_unique<engine::Template>());
+            engine::Template& character = *Characters.back();
+            character.Root = &character.Storage->CreateObject("Character" + std::to_string(i));
+            character.Root->AddComponent<game::PlayerView>().Icon = Icons.back().get();
+            Config.Players.push_back(&character);
+        }
         engine::Services::Set<game::Configuration>(&Config);
         engine::Services::Set<game::GameData>(&Data);
+        engine::Services::Set<ecs::World>(&World);
+        Data.Preview = &engine::Runtime::Get().ActiveScene().CreateObject("Preview");
+        Data.Preview->SetActive(false);
         Ads = std::make_unique<game::AdsWrapper>(testing_ads::MakeFake(Network));
         Ads->Init();
         engine::Services::Set<game::AdsWrapper>(Ads.get());
@@ -54,7 +80,10 @@ protected:
         engine::Services::Set<game::UI>(Root);
     }
 
-    void TearDown() override { engine::ProcessState::ResetAll(); }
+    void TearDown() override {
+        engine::ProcessState::ResetAll();
+        World.Destroy();
+    }
 
     engine::SceneObject& Obj(const char* name, engine::SceneObject* parent, glm::vec2 topLeft = {0, 0},
                              glm::vec2 size = {0, 0}) {
@@ -124,18 +153,120 @@ protected:
         Settings->SoundsToggle = &MakeSwitch("SoundsToggle", Settings->GetSceneObject(), {700, 600});
         Settings->InvertToggle = &MakeSwitch("InvertToggle", Settings->GetSceneObject(), {700, 800});
 
-        // The later screens: plain screens, enough for the root to show and hide them.
-        Root->DebugScreen = &MakeScreen<game::Screen>("DebugScreen", root);
-        Root->UnlockScreen = &MakeScreen<game::Screen>("UnlockScreen", root);
-        Root->SkinScreen = &MakeScreen<game::Screen>("SkinScreen", root);
-        Root->AdditionalCubeScreen = &MakeScreen<game::Screen>("AdditionalCubeScreen", root);
-        Root->ThreePrizeScreen = &MakeScreen<game::Screen>("ThreePrizeScreen", root);
+        BuildSkinScreen(root);
+        BuildPrizeScreen(root);
+        BuildOffers(root);
+        BuildTuningScreen(root);
 
         Root->GameScreen = Run;
         Root->MenuScreen = Menu;
         Root->WinScreen = Win;
         Root->LoseScreen = Lose;
         Root->SettingsScreen = Settings;
+        Root->SkinScreen = Skins;
+        Root->ThreePrizeScreen = Prizes;
+        Root->UnlockScreen = Unlock;
+        Root->AdditionalCubeScreen = Cubes;
+        Root->DebugScreen = Tuning;
+    }
+
+    // The character collection, its buttons made from a template with the four looks a button has.
+    void BuildSkinScreen(engine::SceneObject& root) {
+        Skins = &MakeScreen<game::SkinScreen>("SkinScreen", root);
+        engine::SceneObject& screen = Skins->GetSceneObject();
+        screen.AddComponent<engine::UiImage>();  // the backdrop: it takes the whole screen
+        Skins->BackButton = &MakeButton("BackButton", screen, {40, 40});
+        Skins->UnlockButton = &MakeButton("UnlockButton", screen, {440, 1700});
+        Skins->Amount = &MakeLabel("Amount", screen);
+        Skins->Price = &MakeLabel("Price", Skins->UnlockButton->GetSceneObject());
+        Skins->Root = &Obj("Grid", &screen, {40, 1000}, {1000, 600}).GetTransform();
+
+        engine::Scene& storage = *_skinButton.Storage;
+        engine::SceneObject& button = storage.CreateObject("SkinButton");
+        _skinButton.Root = &button;
+        button.AddComponent<engine::RectLayout>().Place({0, 0}, {200, 200});
+        button.AddComponent<engine::UiImage>();
+        button.AddComponent<engine::Button>();
+        auto& skin = button.AddComponent<game::SkinButton>();
+        for (const char* name : {"Icon", "LockedIcon"}) {
+            engine::SceneObject& icon = storage.CreateObject(name, &button.GetTransform());
+            skin.Icon.emplace_back(&icon.AddComponent<engine::UiImage>());
+        }
+        skin.Selected = &storage.CreateObject("Selected", &button.GetTransform());
+        skin.UnlockedRoot = &storage.CreateObject("Unlocked", &button.GetTransform());
+        skin.LockedRoot = &storage.CreateObject("Locked", &button.GetTransform());
+        skin.PunchParameters.Value = 0.2f;
+        skin.PunchParameters.Duration = 0.25f;
+        Skins->SkinButtonTemplate = &_skinButton;
+    }
+
+    // Three chests, each with its three looks, its two buttons on the closed look, and its prize's
+    // picture and label.
+    void BuildPrizeScreen(engine::SceneObject& root) {
+        Prizes = &MakeScreen<game::ThreePrizeScreen>("ThreePrizeScreen", root);
+        engine::SceneObject& screen = Prizes->GetSceneObject();
+        for (int i = 0; i < 3; ++i) {
+            engine::SceneObject& o = Obj(("Chest" + std::to_string(i)).c_str(), &screen);
+            auto& chest = o.AddComponent<game::PrizeChestView>();
+            const glm::vec2 at{40 + 340 * static_cast<float>(i), 900};
+            chest.ClosedRoot = &Obj("Closed", &o);
+            chest.OpenForFree = &MakeButton("OpenForFree", *chest.ClosedRoot, at);
+            chest.OpenForAd = &MakeButton("OpenForAd", *chest.ClosedRoot, at);
+            chest.CoinsRoot = &Obj("Coins", &o);
+            chest.SkinRoot = &Obj("Skin", &o);
+            chest.Icon = &Obj("Icon", chest.SkinRoot.Get()).AddComponent<engine::UiImage>();
+            chest.CoinIcon = &Obj("CoinIcon", chest.CoinsRoot.Get()).AddComponent<engine::UiImage>();
+            chest.AmountLabel = &MakeLabel("Amount", *chest.CoinsRoot);
+            chest.SingleCoin.Picture = "single coin";
+            chest.ManyCoins.Picture = "many coins";
+            Prizes->Chests.emplace_back(&chest);
+        }
+        Prizes->Preview = &Obj("Preview", &screen).AddComponent<engine::UiImage>();
+        Prizes->NoThanks = &MakeButton("NoThanks", screen, {440, 1500});
+        Prizes->ChoseAward = &MakeButton("ChoseAward", screen, {440, 1300});
+        Prizes->ContinueButton = &MakeButton("ContinueButton", screen, {440, 1700});
+        Prizes->ManyCoins.Picture = "many coins";
+    }
+
+    void BuildOffers(engine::SceneObject& root) {
+        Unlock = &MakeScreen<game::UnlockScreen>("UnlockScreen", root);
+        Unlock->Preview = &Obj("Preview", &Unlock->GetSceneObject()).AddComponent<engine::UiImage>();
+        Unlock->ButtonReceive = &MakeButton("ButtonReceive", Unlock->GetSceneObject(), {440, 1200});
+        Unlock->NoThanks = &MakeButton("NoThanks", Unlock->GetSceneObject(), {440, 1500});
+
+        Cubes = &MakeScreen<game::AdditionalCubeScreen>("AdditionalCubeScreen", root);
+        Cubes->_cubeAmount = &MakeLabel("Amount", Cubes->GetSceneObject());
+        Cubes->AddCubeButton = &MakeButton("AddCubeButton", Cubes->GetSceneObject(), {440, 1200});
+        Cubes->NoThanks = &MakeButton("NoThanks", Cubes->GetSceneObject(), {440, 1500});
+    }
+
+    // The tuning screen with its two kinds of row made from templates.
+    void BuildTuningScreen(engine::SceneObject& root) {
+        Tuning = &MakeScreen<game::DebugScreen>("DebugScreen", root);
+        Tuning->Root = &Obj("Rows", &Tuning->GetSceneObject()).GetTransform();
+
+        engine::Scene& storage = *_sliderRow.Storage;
+        engine::SceneObject& slider = storage.CreateObject("SliderRow");
+        _sliderRow.Root = &slider;
+        auto& sliderRow = slider.AddComponent<game::ExposedValueSlider>();
+        sliderRow.Slider = &storage.CreateObject("Slider", &slider.GetTransform()).AddComponent<engine::Slider>();
+        sliderRow.NameLabel = &storage.CreateObject("Name", &slider.GetTransform()).AddComponent<engine::Text>();
+        sliderRow.ValueLabel = &storage.CreateObject("Value", &slider.GetTransform()).AddComponent<engine::Text>();
+        Tuning->ExposedValueSliderTemplate = &_sliderRow;
+
+        engine::Scene& entries = *_entryRow.Storage;
+        engine::SceneObject& entry = entries.CreateObject("EntryRow");
+        _entryRow.Root = &entry;
+        auto& entryRow = entry.AddComponent<game::ExposedSetValue>();
+        entryRow.Button = &entries.CreateObject("Apply", &entry.GetTransform()).AddComponent<engine::Button>();
+        entryRow.NameLabel = &entries.CreateObject("Name", &entry.GetTransform()).AddComponent<engine::Text>();
+        entryRow.ValueLabel = &entries.CreateObject("Value", &entry.GetTransform()).AddComponent<engine::Text>();
+        engine::SceneObject& field = entries.CreateObject("Field", &entry.GetTransform());
+        auto& input = field.AddComponent<engine::InputField>();
+        input.Content = engine::ContentType::Decimal;
+        input.TextComponent = &entries.CreateObject("Text", &field.GetTransform()).AddComponent<engine::Text>();
+        entryRow.TmpInputField = &input;
+        Tuning->ExposedSetValue = &_entryRow;
     }
 
     static void Frames(int n, float dt = 1.0f / 60) {
@@ -181,8 +312,17 @@ protected:
         return ids;
     }
 
+    // How many entities of the level's world carry E (the events the screens posted).
+    template <class E>
+    int Events() {
+        return World.GetFilter<ecs::Inc<E>>().GetEntitiesCount();
+    }
+
     game::Configuration Config;
     game::GameData Data;
+    ecs::World World;
+    std::vector<std::unique_ptr<SolidPicture>> Icons;
+    std::vector<std::unique_ptr<engine::Template>> Characters;
     testing_ads::FakeAdMediation* Network = nullptr;
     std::unique_ptr<game::AdsWrapper> Ads;
     std::vector<std::string> Loaded;
@@ -193,6 +333,16 @@ protected:
     game::WinScreen* Win = nullptr;
     game::LoseScreen* Lose = nullptr;
     game::SettingsScreen* Settings = nullptr;
+    game::SkinScreen* Skins = nullptr;
+    game::ThreePrizeScreen* Prizes = nullptr;
+    game::UnlockScreen* Unlock = nullptr;
+    game::AdditionalCubeScreen* Cubes = nullptr;
+    game::DebugScreen* Tuning = nullptr;
+
+private:
+    engine::Template _skinButton;
+    engine::Template _sliderRow;
+    engine::Template _entryRow;
 };
 
 }  // namespace ui_test

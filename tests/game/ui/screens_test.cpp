@@ -7,6 +7,7 @@
 #include "ecs/world.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_module.h"
+#include "engine/core/build_flags.h"
 #include "game/level/state.h"
 #include "game/services/level_loading.h"
 #include "screens_fixture.h"
@@ -192,20 +193,25 @@ TEST_F(MenuTest, TheCoinLabelShowsTheStoredBalanceEveryTime) {
 }
 
 TEST_F(MenuTest, ButtonsOpenTheirScreensAndTheTuningButtonIsHidden) {
+    engine::SetDevelopmentBuild(false);  // a release build
     Menu->Show(true);
     Frames(1);  // Start: the buttons are wired
     EXPECT_FALSE(Shown(Menu->DebugScreenButton.Get()));
     struct Case {
         engine::Button* Button;
         game::Screen* Opens;
+        bool MenuStays;  // the settings panel opens over the menu; the collection takes its place
     };
-    const Case cases[] = {{Menu->SettingsButton.Get(), Settings}, {Menu->SkinButton.Get(), Root->SkinScreen.Get()}};
+    const Case cases[] = {{Menu->SettingsButton.Get(), Settings, true},
+                          {Menu->SkinButton.Get(), Root->SkinScreen.Get(), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Button->GetSceneObject().Name);
+        Menu->Show(true);
         c.Opens->GetSceneObject().SetActive(false);
         Tap(CentreOf(*c.Button));
         EXPECT_TRUE(c.Opens->GetSceneObject().ActiveSelf());
-        EXPECT_TRUE(Menu->GetSceneObject().ActiveSelf());
+        EXPECT_EQ(Menu->GetSceneObject().ActiveSelf(), c.MenuStays);
+        Frames(1);  // what is under the finger now: the panel or the collection, never the level
         EXPECT_TRUE(engine::EventSystem::IsPointerOverControl());
     }
     // A screen that is not built yet: the button does nothing but log.
@@ -222,23 +228,21 @@ protected:
         ScreensTest::SetUp();
         engine::SceneObject& level = engine::Runtime::Get().ActiveScene().CreateObject("Level");
         _sceneData = &level.AddComponent<game::SceneData>();
-        _systems = std::make_unique<ecs::Systems>(_world);
+        _systems = std::make_unique<ecs::Systems>(World);
         _systems->Add(std::make_unique<game::ChangeStateSystem>());
         _systems->Inject(&Data).Inject(&Config).Inject(_sceneData).Inject(Root);
         _systems->Init();
     }
     void TearDown() override {
         _systems.reset();
-        _world.Destroy();
         ScreensTest::TearDown();
     }
     void Enter(States state) {
-        _world.NewEntity().Get<game::ChangeStateEvent>().value = state;
+        World.NewEntity().Get<game::ChangeStateEvent>().value = state;
         _systems->Run();
     }
 
 private:
-    ecs::World _world;
     game::SceneData* _sceneData = nullptr;
     std::unique_ptr<ecs::Systems> _systems;
 };
