@@ -73,6 +73,25 @@ void RectLayout::Compute(glm::vec2 pMin, glm::vec2 pMax, glm::vec2& min, glm::ve
     max = min + size;
 }
 
+void GridLayout::Reflect(Reflector& r) {
+    r("CellSize", CellSize);
+    r("Spacing", Spacing);
+    r("Columns", Columns);
+    if (r.IsLoading() && Columns < 1) r.Error(r.Pointer() + "/Columns", "needs at least 1 column");
+}
+
+void GridLayout::Cell(int index, int count, glm::vec2 min, glm::vec2 max, glm::vec2& cellMin,
+                      glm::vec2& cellMax) const {
+    const int columns = std::max(1, Columns);
+    // A short last row is centred like the full ones: the block is as wide as its widest row.
+    const int used = std::clamp(count, 1, columns);
+    const float width = static_cast<float>(used) * CellSize.x + static_cast<float>(used - 1) * Spacing.x;
+    const glm::vec2 origin{min.x + (max.x - min.x - width) * 0.5f, min.y};
+    const glm::vec2 step = CellSize + Spacing;
+    cellMin = origin + glm::vec2(static_cast<float>(index % columns), static_cast<float>(index / columns)) * step;
+    cellMax = cellMin + CellSize;
+}
+
 bool UiNode::Contains(glm::vec2 p) const {
     const glm::vec2 a = CanvasMin(), b = CanvasMax();
     return Frame != 0 && p.x >= std::min(a.x, b.x) && p.x < std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) &&
@@ -423,6 +442,7 @@ void InputField::Refresh() {
 void RegisterUiTypes() {
     TypeRegistry::RegisterComponent<Canvas>("Canvas");
     TypeRegistry::RegisterComponent<RectLayout>("RectLayout");
+    TypeRegistry::RegisterComponent<GridLayout>("GridLayout");
     TypeRegistry::RegisterComponent<UiImage>("Image");
     TypeRegistry::RegisterComponent<Text>("Text");
     TypeRegistry::RegisterComponent<Button>("Button");

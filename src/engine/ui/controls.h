@@ -147,6 +147,21 @@ public:
     void Compute(glm::vec2 parentMin, glm::vec2 parentMax, glm::vec2& min, glm::vec2& max) const;
 };
 
+// Places the object's active children in rows of equal cells, left to right and top to bottom; the
+// block of cells is centred across the object's rect and starts at its top (a character collection,
+// a list of rows). The children's own RectLayouts are not used while they are in the grid.
+class GridLayout : public Component {
+public:
+    SPINSHOT_COMPONENT(GridLayout)
+    glm::vec2 CellSize{200, 200};  // layout units
+    glm::vec2 Spacing{0, 0};       // between cells, layout units
+    int Columns = 1;               // cells in a row
+
+    void Reflect(Reflector& r) override;
+    // The rect of cell `index` (from 0) of `count` cells in the rect min..max.
+    void Cell(int index, int count, glm::vec2 min, glm::vec2 max, glm::vec2& cellMin, glm::vec2& cellMax) const;
+};
+
 // What the last layout pass found for an object: its rect in layout units and how that maps to the
 // canvas (canvas = Scale * layout + Translate), after the scales of its ancestors and itself.
 struct UiNode {

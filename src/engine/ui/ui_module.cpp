@@ -201,7 +201,8 @@ void UiModule::Run(Pass pass) {
     if (pass == Pass::Draw && _canvases.empty()) list.CanvasSize = screen;
 }
 
-void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass pass, bool root, UiDraw& draw) {
+void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass pass, bool root, UiDraw& draw,
+                    const glm::vec2* cell) {
     if (!o.ActiveSelf()) return;
     UiNode n;
     n.Frame = _frame;
@@ -211,9 +212,12 @@ void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass p
         n.Max = canvas._safeMax;
     } else {
         RectLayout* rl = o.GetComponent<RectLayout>();
-        if (rl)
+        if (cell) {
+            n.Min = cell[0];
+            n.Max = cell[1];
+        } else if (rl) {
             rl->Compute(parent.Min, parent.Max, n.Min, n.Max);
-        else {
+        } else {
             n.Min = parent.Min;
             n.Max = parent.Max;
         }
@@ -254,7 +258,20 @@ void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass p
         }
     }
     Transform& t = o.GetTransform();
-    for (size_t i = 0; i < t.ChildCount(); ++i) Walk(t.GetChild(i)->GetSceneObject(), n, canvas, pass, false, draw);
+    if (const GridLayout* grid = o.GetComponent<GridLayout>()) {
+        int count = 0;
+        for (size_t i = 0; i < t.ChildCount(); ++i) count += t.GetChild(i)->GetSceneObject().ActiveSelf() ? 1 : 0;
+        int index = 0;
+        for (size_t i = 0; i < t.ChildCount(); ++i) {
+            SceneObject& child = t.GetChild(i)->GetSceneObject();
+            if (!child.ActiveSelf()) continue;
+            glm::vec2 rect[2];
+            grid->Cell(index++, count, n.Min, n.Max, rect[0], rect[1]);
+            Walk(child, n, canvas, pass, false, draw, rect);
+        }
+    } else {
+        for (size_t i = 0; i < t.ChildCount(); ++i) Walk(t.GetChild(i)->GetSceneObject(), n, canvas, pass, false, draw);
+    }
 
     // The caret goes over the field's text, after everything inside the field.
     if (pass == Pass::Draw) {

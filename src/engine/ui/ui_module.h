@@ -51,7 +51,9 @@ public:
 private:
     enum class Pass { Layout, Draw };
     void Run(Pass pass);
-    void Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass pass, bool root, UiDraw& draw);
+    // `cell`, when given, is the object's rect (min, max) as its parent's grid places it.
+    void Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass pass, bool root, UiDraw& draw,
+              const glm::vec2* cell = nullptr);
     void RoutePointer();
     std::vector<Canvas*> _canvases;
     std::vector<Ref<Graphic>> _hits;  // pointer-catching graphics in draw order

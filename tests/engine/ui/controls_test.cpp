@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ui_fixture.h"
 
 using namespace engine;
@@ -51,6 +53,50 @@ TEST_F(UiTest, LayoutKeepsTheReferenceOnEveryScreenShape) {
         EXPECT_NEAR(barImage.Node().CanvasMin().x, 20, 1e-2f);
         EXPECT_NEAR(barImage.Node().CanvasMax().x, cv.Size().x - 20, 1e-2f);
     }
+}
+
+TEST_F(UiTest, AGridPlacesItsShownChildrenInCentredRowsAndTakesTaps) {
+    SceneObject& canvas = MakeCanvas();
+    SceneObject& grid = Box("Grid", canvas, {40, 100}, {1000, 900});
+    auto& layout = grid.AddComponent<GridLayout>();
+    layout.CellSize = {300, 200};
+    layout.Spacing = {20, 40};
+    layout.Columns = 3;
+    std::vector<int> clicks(5, 0);
+    std::vector<Button*> cells;
+    for (int i = 0; i < 5; ++i) {
+        // Each child's own layout would put it elsewhere; the grid decides.
+        cells.push_back(&MakeButton("Cell", grid, {900, 900}, {10, 10}, &clicks[static_cast<size_t>(i)]));
+    }
+    struct Case {
+        int Hidden;                      // a child left out of the grid, or -1
+        std::vector<glm::vec2> TopLeft;  // of the shown cells, in order
+    };
+    const Case cases[] = {
+        // Three to a row; the block of 3 x 300 + 2 x 20 is centred in the 1000 wide grid.
+        {-1, {{70, 100}, {390, 100}, {710, 100}, {70, 340}, {390, 340}}},
+        // A hidden child takes no cell: the others close up.
+        {1, {{70, 100}, {390, 100}, {710, 100}, {70, 340}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Hidden);
+        for (int i = 0; i < 5; ++i) cells[static_cast<size_t>(i)]->GetSceneObject().SetActive(i != c.Hidden);
+        UiModule::Instance().Layout();
+        size_t shown = 0;
+        for (int i = 0; i < 5; ++i) {
+            if (i == c.Hidden) continue;
+            const UiNode* node = cells[static_cast<size_t>(i)]->Node();
+            ASSERT_LT(shown, c.TopLeft.size());
+            EXPECT_NEAR(node->CanvasMin().x, c.TopLeft[shown].x, 1e-3f) << i;
+            EXPECT_NEAR(node->CanvasMin().y, c.TopLeft[shown].y, 1e-3f) << i;
+            EXPECT_NEAR(node->CanvasMax().x - node->CanvasMin().x, 300, 1e-3f) << i;
+            ++shown;
+        }
+        EXPECT_EQ(shown, c.TopLeft.size());
+    }
+    // A tap lands on the cell the grid put there.
+    Pointer("tap", {70 + 150, 340 + 100});
+    EXPECT_EQ(clicks, (std::vector<int>{0, 0, 0, 0, 1}));
 }
 
 TEST_F(UiTest, SliderEventsFollowValueChangesOnly) {
