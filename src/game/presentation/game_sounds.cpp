@@ -91,6 +91,7 @@ void ClickSound::Reflect(engine::Reflector& r) {
 void ClickSound::Start() {
     engine::Clickable* control = GetSceneObject().GetComponent<engine::Clickable>();
     if (!control) return;
+    if (!Source) Source = GetSceneObject().GetComponentInParent<engine::AudioSource>();
     // Owned by this behaviour: the listener goes with it.
     control->OnPress.AddListener(*this, [this] {
         if (engine::AudioSource* source = Source.Get()) source->PlayOneShot(Clip, Volume);

@@ -48,8 +48,10 @@ public:
     SPINSHOT_COMPONENT(ClickSound)
 
     engine::AudioClip* Clip = nullptr;
-    float Volume = 1;                         // 0..1
-    engine::Ref<engine::AudioSource> Source;  // the screens' shared source
+    float Volume = 1;  // 0..1
+    // The screens' shared source; unset, the nearest one among the object's parents (the screen
+    // root's, for a screen laid out in a file of its own or a control made at run time).
+    engine::Ref<engine::AudioSource> Source;
 
     void Reflect(engine::Reflector& r) override;
     // Listens to the press of the control on its object (none: it stays silent).

@@ -10,6 +10,7 @@
 #include "game/services/ads_wrapper.h"
 #include "game/services/level_loading.h"
 #include "game/services/progress.h"
+#include "game/ui/ui.h"
 #include "sdk/haptic.h"
 
 namespace game {
@@ -78,6 +79,7 @@ void PrizeChestView::Reflect(engine::Reflector& r) {
     r("AmountLabel", AmountLabel);
     r("SingleCoin", SingleCoin);
     r("ManyCoins", ManyCoins);
+    r("OpenSound", OpenSound);
 }
 
 void PrizeChestView::Start() {
@@ -124,6 +126,7 @@ void PrizeChestView::SetAward(const ChestAward& award) {
             return;
     }
     sdk::Haptic::Do();
+    if (UI* ui = engine::Services::Get<UI>()) ui->PlayOneShot(OpenSound);
     Opened = true;
     SetActive(CoinsRoot, false);
     SetActive(SkinRoot, false);

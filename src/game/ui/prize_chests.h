@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/routine/routine.h"
@@ -53,6 +54,7 @@ public:
     engine::Ref<engine::Text> AmountLabel;       // "+50"
     engine::Sprite SingleCoin;
     engine::Sprite ManyCoins;
+    engine::AudioClip* OpenSound = nullptr;  // played as the chest opens
 
     int Index = 0;        // the chest's place on the screen, set by the screen
     bool Opened = false;  // opened in this showing

@@ -10,6 +10,7 @@
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
+#include "game/core/tutorial_view.h"
 #include "game/services/progress.h"
 #include "game/ui/ui.h"
 
@@ -30,6 +31,10 @@ bool Owned(int index) {
 
 void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
     if (object) object->SetActive(active);
+}
+
+void PlaySound(const engine::AudioClip* clip) {
+    if (UI* ui = engine::Services::Get<UI>()) ui->PlayOneShot(clip);
 }
 
 }  // namespace
@@ -84,6 +89,8 @@ void SkinScreen::Reflect(engine::Reflector& r) {
     r("Price", Price);
     r("Root", Root);
     r("SkinButtonTemplate", SkinButtonTemplate);
+    r("PulseSound", PulseSound);
+    r("UnlockSound", UnlockSound);
 }
 
 void SkinScreen::Start() {
@@ -94,7 +101,14 @@ void SkinScreen::Start() {
 
 void SkinScreen::Show(bool state) {
     Screen::Show(state);
-    if (GameData* data = engine::Services::Get<GameData>()) SetActive(data->Preview, state);
+    if (GameData* data = engine::Services::Get<GameData>()) {
+        SetActive(data->Preview, state);
+        // The first level's steering hint would cover the character on show; it waits meanwhile.
+        if (TutorialView* hint = data->Tutorial.Get()) {
+            if (state) _hintWasShown = hint->GetSceneObject().ActiveSelf();
+            if (_hintWasShown) hint->Show(!state);
+        }
+    }
     if (!state) return;
     CheckButtons();
     UpdateSelected();
@@ -222,6 +236,7 @@ engine::Routine SkinScreen::GrantSequence() {
     for (int i = 0; i <= _picked && i < static_cast<int>(_buttons.size()); ++i) {
         SkinButton* button = _buttons[static_cast<size_t>(i)].Get();
         if (!button) continue;
+        PlaySound(PulseSound);
         co_await engine::Seconds{button->DoPunch()};
     }
     GiveCharacter();
@@ -230,6 +245,7 @@ engine::Routine SkinScreen::GrantSequence() {
 }
 
 void SkinScreen::GiveCharacter() {
+    PlaySound(UnlockSound);
     Progress::SetCurrentPlayer(_picked);
     Progress::Players().Add(_picked);
     RaiseSpawnPlayer(_picked);

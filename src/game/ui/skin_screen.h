@@ -7,11 +7,14 @@
 // from the first to the randomly picked character, which is then owned, chosen and shown. While the
 // screen is open the level's preview object (GameData.Preview) shows the chosen character.
 //
+// The first level's steering hint steps aside while the screen is open.
+//
 // Leaving the screen while the reveal runs ends it at once: the character paid for is picked (if it
 // was not yet), owned, chosen and shown, and the unlock button is interactable again, so a price paid
 // always buys a character and the button never stays disabled.
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/object.h"
 #include "engine/core/object_tree.h"
 #include "engine/core/type_registry.h"
@@ -66,6 +69,8 @@ public:
     engine::Ref<engine::Text> Price;                 // the unlock price
     engine::Ref<engine::Transform> Root;             // where the character buttons go
     engine::Template* SkinButtonTemplate = nullptr;  // SkinButton
+    engine::AudioClip* PulseSound = nullptr;         // each pulse of the reveal
+    engine::AudioClip* UnlockSound = nullptr;        // the character bought
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
@@ -108,6 +113,7 @@ private:
     bool AnyLeftToBuy() const;
 
     std::vector<engine::Ref<SkinButton>> _buttons;
+    bool _hintWasShown = false;  // the steering hint, to bring back when the screen closes
     Grant _grant = Grant::None;
     int _picked = -1;
 };
