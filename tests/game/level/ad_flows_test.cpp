@@ -1,9 +1,9 @@
 // Every ad flow of a level played in-process on the shipped assets, with the desktop house-ad network
 // drawing its cards and banner and the pointer pressing the controls where they are drawn: the
 // double-coin offer watched to the end or closed early, the interstitial after the third level, and
-// the same flows on a network where everything fails. Levels cannot be won by play yet, so each
-// win is posted to the state machine, as the development key does. With GL at hand, the cards and
-// the banner over a run are drawn for the README (see screenshot_dir.h).
+// the same flows, and the prize chests after them, on a network where everything fails. Each win is
+// posted to the state machine, as the development key does. With GL at hand, the cards and the
+// banner over a run are drawn for the README (see screenshot_dir.h).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -296,6 +296,23 @@ TEST_F(AdFlows, WithAFailingNetworkEveryFlowStaysPlayableAndGrantsNothing) {
 
     Seconds(3);  // "no, thanks" comes after three seconds
     Tap(win.NoThanksButton.Get());
+    Frames(2);
+    // The fourth level's end brings the prize chests: the free one opens, one for a video stays shut.
+    ThreePrizeScreen& chests = *Ui().ThreePrizeScreen;
+    ASSERT_TRUE(chests.GetSceneObject().ActiveSelf());
+    const int before = Progress::Money();
+    Tap(chests.Chests[0]->OpenForFree.Get());
+    EXPECT_TRUE(chests.Chests[0]->Opened);
+    const int prize = Progress::Money() - before;
+    EXPECT_TRUE(prize == 5 || prize == 50 || prize == 500) << prize;
+    Tap(chests.Chests[1]->OpenForAd.Get());
+    Frames(2);
+    EXPECT_FALSE(Overlay().CardShown());
+    EXPECT_FALSE(chests.Chests[1]->Opened) << "no video, no chest";
+    EXPECT_EQ(Progress::Money(), before + prize);
+    EXPECT_EQ(HeardCount("RV Failed PrizeChest1 (524 : Show failed: the video could not play)"), 1);
+    Seconds(3);
+    Tap(chests.NoThanks.Get());
     Frames(2);
     EXPECT_EQ(Data()->Level, 4) << "the next level loads at once";
     // The rewarded starts a moment ago hold any interstitial back for 30 s.
