@@ -20,8 +20,11 @@ namespace {
 
 // The shown character becomes character `index` (the level's spawn system swaps it); with no level
 // running, the next level shows it anyway, as it is the stored choice.
+// Shows the chosen character at once. With no level running (the game closing mid-reveal) there is
+// nothing to show it in: the choice is stored, and the next level's set-up spawns it.
 void RaiseSpawnPlayer(int index) {
-    if (ecs::World* world = LevelWorld("SkinScreen")) world->NewEntity().Get<SpawnPlayerEvent>().value = index;
+    if (ecs::World* world = engine::Services::Get<ecs::World>())
+        world->NewEntity().Get<SpawnPlayerEvent>().value = index;
 }
 
 bool Owned(int index) {
