@@ -1,8 +1,9 @@
 // The real game with its ad networks, played headless by scripted taps as a finger would: a lost
 // third level restarted through the interstitial card, the same on a network where every ad fails
-// and with no network at all, a tap on the banner, the same seed giving the same ads, and keys that
-// never reach the log, the dump or analytics.jsonl. (Levels cannot be won by play yet; the win
-// flows are played in-process by tests/game/level/ad_flows_test.cpp.)
+// and with no network at all; the third level won and continued through the interstitial card; the
+// double-coin offer watched, closed early and failing; a tap on the banner, the same seed giving the
+// same ads, and keys that never reach the log, the dump or analytics.jsonl. Wins come from the
+// development key W.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,111 @@ TEST_F(AdsEndToEnd, ARestartedThirdLevelGoesThroughTheInterstitialOnEveryNetwork
         if (line["service"] == "social" && line["event"] == "Interstitial" && line["parameters"]["Action"] == "Show") {
             EXPECT_EQ(line["frame"], 761);
         }
+    }
+}
+
+// Screen pixels of the win screen's panel, which sits in the middle of what the banner leaves: on
+// a network that shows no banner, half the banner's height (75 px) lower.
+float WinPanel(float y, const std::string& network) { return network == "failing" ? y + 37.5f : y; }
+
+std::string Tap(int frame, float x, float y) {
+    return "at " + std::to_string(frame) + " tap " + std::to_string(x) + " " + std::to_string(y);
+}
+
+TEST_F(AdsEndToEnd, TheThirdLevelWonContinuesThroughTheInterstitialToTheNext) {
+    struct Case {
+        const char* Network;
+        int Shown;
+        std::vector<std::string> Heard;  // in this order, among the rest
+    };
+    const Case cases[] = {
+        {"local", 1, {"LevelAchieved Level=2", "CompletedLevel Level=2", "Interstitial Show", "LevelAchieved Level=3"}},
+        {"failing",
+         0,
+         {"LevelAchieved Level=2", "CompletedLevel Level=2", "Interstitial Failed (Not Ready)",
+          "LevelAchieved Level=3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Network);
+        const path data = Dir / c.Network;
+        Store("CurrentLevel", 2, data);
+        const path script = data / "win.txt";
+        std::ofstream(script) << Tap(100, 270, 650) << "\n"                       // tap to play
+                              << "at 130 key W\n"                                 // the level won
+                              << Tap(160, 270, WinPanel(605, c.Network)) << "\n"  // next
+                              << "at 500 tap 491 41\n"        // the card's close control, after its 5 seconds
+                              << Tap(540, 270, 650) << "\n";  // the next level played
+        const nlohmann::json dump =
+            Play(e2e::Launch(560, {"--seed", "1", "--dev", "--ads", c.Network, "--script", script.string()}), data);
+        ASSERT_TRUE(dump.is_object());
+        EXPECT_EQ(dump["GameData"]["Level"], 3);
+        EXPECT_EQ(dump["GameData"]["State"], "Playing");
+        EXPECT_EQ(dump["Progress"]["CurrentLevel"], 3);
+        EXPECT_EQ(dump["Ads"]["Shows"]["InterstitialsShown"], c.Shown);
+        EXPECT_EQ(dump["Ads"]["RewardsGranted"], 0);
+        const std::vector<std::string> heard = Social(data);
+        EXPECT_TRUE(InOrder(heard, c.Heard)) << ::testing::PrintToString(heard);
+        EXPECT_EQ(Count(heard, "Interstitial Show"), c.Shown);
+        EXPECT_EQ(Progressions(data), (std::vector<std::string>{"Start Level2", "Complete Level2", "Start Level3"}));
+    }
+    // The card closed by the tap on its close control, and only then was the show reported.
+    for (const nlohmann::json& line : Record(Dir / "local"))
+        if (line["service"] == "social" && line["event"] == "Interstitial" && line["parameters"]["Action"] == "Show") {
+            EXPECT_EQ(line["frame"], 501);
+        }
+}
+
+TEST_F(AdsEndToEnd, TheDoubleCoinOfferGrantsTheLevelsCoinsOnceOnlyForAVideoWatchedToTheEnd) {
+    // The built-in player collects coins on the first level (a double-coin level) until W wins it.
+    const int offer = 1240;
+    struct Case {
+        const char* Name;
+        const char* Network;
+        std::vector<std::string> Taps;
+        int Frames;
+        int Times;  // the run's coins the balance holds at the end
+        int Granted;
+    };
+    const std::string close = " tap 491 41";  // the card's close control, top right
+    const Case cases[] = {
+        {"watched",
+         "local",
+         {Tap(offer, 270, 527), "at " + std::to_string(offer + 15 * 60 + 30) + close},
+         offer + 15 * 60 + 90,
+         2,
+         1},
+        {"closed early", "local", {Tap(offer, 270, 527), "at 1300" + close, Tap(1400, 270, 633)}, 1460, 1, 0},
+        {"failing",
+         "failing",
+         {Tap(offer, 270, WinPanel(527, "failing")), Tap(1400, 270, WinPanel(633, "failing"))},
+         1460,
+         1,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const path data = Dir / c.Name;
+        const path script = data / "offer.txt";
+        e2e::fs::create_directories(data);
+        {
+            std::ofstream out(script);
+            out << "at 1200 key W\n";
+            for (const std::string& tap : c.Taps) out << tap << "\n";
+        }
+        const nlohmann::json dump = Play(e2e::Launch(c.Frames, {"--seed", "1", "--dev", "--autoplay", "--ads",
+                                                                c.Network, "--script", script.string()}),
+                                         data);
+        ASSERT_TRUE(dump.is_object());
+        // The win screen keeps the run's coins on its label after the next level has loaded.
+        const std::string label = dump["Screens"]["WinScreen"]["CoinLabel"];
+        const int coins = std::stoi(label.substr(std::string("<sprite=0>").size()));
+        EXPECT_GT(coins, 0);
+        EXPECT_EQ(dump["Progress"]["Money"], c.Times * coins);
+        EXPECT_EQ(dump["Ads"]["Requests"]["RewardedShows"], 1) << "the offer's button was pressed once";
+        EXPECT_EQ(dump["Ads"]["RewardsGranted"], c.Granted);
+        EXPECT_EQ(dump["GameData"]["Level"], 1) << "the next level loaded";
+        EXPECT_EQ(dump["Progress"]["CurrentLevel"], 1);
+        EXPECT_FALSE(dump["Screens"]["WinScreen"]["Shown"]);
     }
 }
 

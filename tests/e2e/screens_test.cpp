@@ -140,6 +140,7 @@ TEST_F(ScreensEndToEnd, ThePrizeChestsOpenOnceForFreeAndOnceForAWatchedVideo) {
             EXPECT_NE(shown[0], shown[1]);
         }
         for (const std::string& label : shown) EXPECT_TRUE(label == "+5" || label == "+50" || label == "+500") << label;
+        EXPECT_EQ(open["Ads"]["Requests"]["RewardedShows"], 1) << "the second chest asked for its video";
         EXPECT_EQ(open["Ads"]["RewardsGranted"], c.VideoOpens ? 1 : 0);
         EXPECT_EQ(open["Progress"]["NextChestLevel"], 1) << "marked by the key";
 
@@ -204,6 +205,7 @@ TEST_F(ScreensEndToEnd, TwoLossesInARowBringTheOfferToSkipTheLevel) {
         EXPECT_EQ(end["Progress"]["CurrentLevel"], c.Level);
         EXPECT_EQ(end["GameData"]["State"], c.OfferShown ? "Lose" : "BeforeStart");
         EXPECT_EQ(end["Screens"]["UnlockScreen"]["Shown"], c.OfferShown);
+        EXPECT_EQ(end["Ads"]["Requests"]["RewardedShows"], c.RewardsGranted || c.OfferShown ? 1 : 0);
         EXPECT_EQ(end["Ads"]["RewardsGranted"], c.RewardsGranted);
         // Right after a rewarded video the ad rules hold the interstitial back.
         EXPECT_EQ(end["Ads"]["Shows"]["InterstitialsShown"], 0);
