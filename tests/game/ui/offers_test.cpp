@@ -205,39 +205,23 @@ TEST(ScreenFlows, EveryNthLevelCountsLevelsFromOne) {
         EXPECT_EQ(game::Helper::EveryNthLevel(c.Level, c.Interval), c.Is) << c.Level << " every " << c.Interval;
 }
 
-class FlowTest : public ScreensTest {
+class FlowTest : public StateScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
-        engine::SceneObject& level = engine::Runtime::Get().ActiveScene().CreateObject("Level");
-        _sceneData = &level.AddComponent<game::SceneData>();
+        StateScreensTest::SetUp();
         Run->ProgressRoot = &Obj("Progress", &Run->GetSceneObject());
         Run->ProgressRoot->SetActive(false);
         Player = World.NewEntity();
         Player.Get<game::PlayerRef>();
         Player.Get<game::Polar>() = {90, 3, 0};
-        _systems = std::make_unique<ecs::Systems>(World);
-        _systems->Add(std::make_unique<game::ChangeStateSystem>());
-        _systems->Add(std::make_unique<game::AddNewCubeSystem>());
-        _systems->Add(std::make_unique<game::StartFinalAnimationSystem>());
-        _systems->Inject(&Data).Inject(&Config).Inject(_sceneData).Inject(Root);
-        _systems->Init();
     }
-    void TearDown() override {
-        _systems.reset();
-        ScreensTest::TearDown();
+    void AddSystems(ecs::Systems& systems) override {
+        StateScreensTest::AddSystems(systems);
+        systems.Add(std::make_unique<game::AddNewCubeSystem>());
+        systems.Add(std::make_unique<game::StartFinalAnimationSystem>());
     }
-    void Enter(States state) {
-        World.NewEntity().Get<game::ChangeStateEvent>().value = state;
-        _systems->Run();
-    }
-    void RunSystems() { _systems->Run(); }
 
     ecs::Entity Player;
-
-private:
-    game::SceneData* _sceneData = nullptr;
-    std::unique_ptr<ecs::Systems> _systems;
 };
 
 TEST_F(FlowTest, TheSkipOfferStandsInForTheLoseScreenOnceALevelIsLostOftenEnough) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ecs/systems.h"
 #include "ecs/world.h"
 #include "engine/core/object_tree.h"
 #include "engine/core/process_state.h"
@@ -30,6 +31,7 @@
 #include "game/core/cylinder_object.h"
 #include "game/core/game_data.h"
 #include "game/level/game_types.h"
+#include "game/level/state.h"
 #include "game/services/ads_wrapper.h"
 #include "game/services/analytics_wrapper.h"
 #include "game/services/progress.h"
@@ -343,6 +345,36 @@ private:
     engine::Template _skinButton;
     engine::Template _sliderRow;
     engine::Template _entryRow;
+};
+
+// The screens with the state machine that shows them: a level's scene anchors, ChangeStateSystem and
+// whatever systems a test adds (AddSystems), run by Enter and RunSystems.
+class StateScreensTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        engine::SceneObject& level = engine::Runtime::Get().ActiveScene().CreateObject("Level");
+        _sceneData = &level.AddComponent<game::SceneData>();
+        _systems = std::make_unique<ecs::Systems>(World);
+        AddSystems(*_systems);
+        _systems->Inject(&Data).Inject(&Config).Inject(_sceneData).Inject(Root);
+        _systems->Init();
+    }
+    void TearDown() override {
+        _systems.reset();
+        ScreensTest::TearDown();
+    }
+    virtual void AddSystems(ecs::Systems& systems) { systems.Add(std::make_unique<game::ChangeStateSystem>()); }
+    // Asks the state machine for `state` and runs a frame of the systems.
+    void Enter(game::States state) {
+        World.NewEntity().Get<game::ChangeStateEvent>().value = state;
+        _systems->Run();
+    }
+    void RunSystems() { _systems->Run(); }
+
+private:
+    game::SceneData* _sceneData = nullptr;
+    std::unique_ptr<ecs::Systems> _systems;
 };
 
 }  // namespace ui_test

@@ -222,31 +222,6 @@ TEST_F(MenuTest, ButtonsOpenTheirScreensAndTheTuningButtonIsHidden) {
 
 // ---- screens by game state ----
 
-class StateScreensTest : public ScreensTest {
-protected:
-    void SetUp() override {
-        ScreensTest::SetUp();
-        engine::SceneObject& level = engine::Runtime::Get().ActiveScene().CreateObject("Level");
-        _sceneData = &level.AddComponent<game::SceneData>();
-        _systems = std::make_unique<ecs::Systems>(World);
-        _systems->Add(std::make_unique<game::ChangeStateSystem>());
-        _systems->Inject(&Data).Inject(&Config).Inject(_sceneData).Inject(Root);
-        _systems->Init();
-    }
-    void TearDown() override {
-        _systems.reset();
-        ScreensTest::TearDown();
-    }
-    void Enter(States state) {
-        World.NewEntity().Get<game::ChangeStateEvent>().value = state;
-        _systems->Run();
-    }
-
-private:
-    game::SceneData* _sceneData = nullptr;
-    std::unique_ptr<ecs::Systems> _systems;
-};
-
 TEST_F(StateScreensTest, EachStateShowsItsScreens) {
     struct Case {
         std::vector<States> Road;
