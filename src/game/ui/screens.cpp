@@ -36,7 +36,7 @@ void SetCounter(const engine::Ref<engine::Text>& label, long long value) {
 
 void Screen::Show(bool state) { GetSceneObject().SetActive(state); }
 
-engine::Routine ShowButtonAfter(engine::Ref<engine::Button> button, float seconds) {
+engine::Routine Screen::ShowButtonAfter(const engine::Ref<engine::Button>& button, float seconds) {
     if (button) button->GetSceneObject().SetActive(false);
     co_await engine::Seconds{seconds};
     if (button) button->GetSceneObject().SetActive(true);

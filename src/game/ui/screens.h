@@ -36,11 +36,14 @@ class Screen : public engine::Behaviour {
 public:
     // Activates (true) or deactivates (false) the screen's object.
     virtual void Show(bool state);
-};
 
-// Hides `button`, waits `seconds` of game time and shows it again: the decline controls that come a
-// little after their screen, so the offer is seen first.
-engine::Routine ShowButtonAfter(engine::Ref<engine::Button> button, float seconds);
+protected:
+    // Hides `button`, waits `seconds` of game time and shows it again: the decline controls that come
+    // a little after their screen, so the offer is seen first. `button` is a field of this screen,
+    // whose routines go with it. (A member: clang 14 with the address sanitizer fails to assemble
+    // this routine as a free function.)
+    engine::Routine ShowButtonAfter(const engine::Ref<engine::Button>& button, float seconds);
+};
 
 // The level's world, where the screens post their requests as event entities; nullptr, with a log
 // line naming `who`, when no level is running.
