@@ -160,12 +160,9 @@ TEST_F(ScreensEndToEnd, ThePrizeChestsOpenOnceForFreeAndOnceForAWatchedVideo) {
 }
 
 TEST_F(ScreensEndToEnd, TwoLossesInARowBringTheOfferToSkipTheLevel) {
-    // Start, hold the finger and nudge too little to clear the first wall; restart; the same again.
-    const std::vector<std::string> lose = {
-        Tap(130, 270, 700), "at 150 down 270 760", "at 160 move 290 760", "at 164 move 300 760", "at 180 up",
-        Tap(520, 270, 570),  // the lose screen's restart
-        Tap(600, 270, 700), "at 620 down 270 760", "at 630 move 290 760", "at 634 move 300 760", "at 650 up"};
-    const int skip = 1010;
+    // Start and never fire: the first cube row ends the run; restart; the same again.
+    const std::vector<std::string> lose = {Tap(130, 270, 700), Tap(560, 270, 570), Tap(640, 270, 700)};
+    const int skip = 1250;
     struct Case {
         const char* Name;
         const char* Network;
@@ -186,7 +183,7 @@ TEST_F(ScreensEndToEnd, TwoLossesInARowBringTheOfferToSkipTheLevel) {
         std::vector<std::string> lines = lose;
         if (std::string(c.Network) == "failing") {
             // No banner: the restart button sits lower.
-            lines[5] = Tap(520, 270, Layout{false}.Panel(570));
+            lines[1] = Tap(560, 270, Layout{false}.Panel(570));
         }
         const nlohmann::json offered = Play(e2e::Launch(1000, {"--seed", "1", "--ads", c.Network, "--script",
                                                                Script(std::string(c.Name) + "-lose", lines).string()}),
