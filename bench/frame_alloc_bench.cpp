@@ -17,77 +17,39 @@
 //   kills              cubes shot down in the measured frames
 //   bullets            bullet entities at the end: the pool as the run grew it
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "alloc_counter.h"
-#include "app/game_assets.h"
-#include "app/modules.h"
 #include "ecs/world.h"
-#include "engine/audio/audio_module.h"
-#include "engine/core/build_flags.h"
-#include "engine/core/process_state.h"
-#include "engine/core/random.h"
-#include "engine/core/runtime.h"
 #include "engine/core/services.h"
-#include "engine/input/input_module.h"
-#include "engine/physics/physics_module.h"
-#include "engine/store/key_value_store.h"
-#include "engine/ui/font.h"
 #include "game/autoplay/autoplay.h"
 #include "game/core/components.h"
 #include "game/core/game_data.h"
-#include "game/level/game_types.h"
+#include "game_session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int WarmUpFrames = 780;  // 13 seconds of the run, past the first half of the level
 constexpr int MeasuredFrames = 1000;
-constexpr float FrameTime = 1.0f / 60.0f;
 
 void BM_FrameAllocationsWithTheFingerHeld(benchmark::State& state) {
     for (auto _ : state) {
-        const fs::path data = fs::temp_directory_path() / ("spinshot-frame-alloc-" + std::to_string(::getpid()));
-        fs::create_directories(data);
-
-        engine::ProcessState::ResetAll();
-        game::RegisterAllTypes();
-        if (!app::LoadGameAssets(SPINSHOT_ASSETS_DIR)) {
-            state.SkipWithError("the shipped assets do not load");
+        bench::GameSession game;
+        if (!game.Start(std::make_unique<game::AutoplayInputSource>())) {
+            state.SkipWithError(game.Error().c_str());
             return;
         }
-        engine::KeyValueStore::Default().Open(data / "progress.db");
-        engine::Random::Seed(1);
-        engine::SetHeadless(true);
-        engine::SetAutoplay(true);
+        game.RunUntilPlaying();
+        for (int f = 0; f < WarmUpFrames; ++f) game.Frame();
 
-        auto input = std::make_unique<engine::InputModule>(glm::ivec2{540, 960});
-        input->AddSource(std::make_unique<game::AutoplayInputSource>());
-        auto physics = std::make_unique<engine::PhysicsModule>();
-        auto audio = engine::AudioModule::Create(true);
-        engine::Font::SetDirectory((fs::path(SPINSHOT_ASSETS_DIR) / "fonts").string());
-        app::InstallModules({input.get(), physics.get(), audio.get(), nullptr});
-
-        engine::Runtime& runtime = engine::Runtime::Get();
-        runtime.LoadSceneNow("Boot");
-        const auto playing = [] {
-            const game::GameData* data = engine::Services::Get<game::GameData>();
-            return data && data->State == game::States::Playing;
-        };
-        for (int f = 0; f < 600 && !playing(); ++f) runtime.Frame(FrameTime);
-        for (int f = 0; f < WarmUpFrames; ++f) runtime.Frame(FrameTime);
-
-        const game::GameData* gameData = engine::Services::Get<game::GameData>();
+        const game::GameData* gameData = bench::GameSession::Data();
         const int killsBefore = gameData ? gameData->KilledCubes : 0;
         const std::uint64_t warmup = bench::AllocationCount();
-        bool allPlaying = playing();
+        bool allPlaying = bench::GameSession::Playing();
         for (int f = 0; f < MeasuredFrames; ++f) {
-            runtime.Frame(FrameTime);
-            allPlaying = allPlaying && playing();
+            game.Frame();
+            allPlaying = allPlaying && bench::GameSession::Playing();
         }
         const std::uint64_t allocs = bench::AllocationCount() - warmup;
 
@@ -98,12 +60,6 @@ void BM_FrameAllocationsWithTheFingerHeld(benchmark::State& state) {
         state.counters["playing"] = allPlaying ? 1 : 0;
         state.counters["bullets"] = world ? world->GetFilter<ecs::Inc<game::Bullet>>().GetEntitiesCount() : 0;
         state.counters["kills"] = gameData ? gameData->KilledCubes - killsBefore : 0;
-
-        engine::ProcessState::ResetAll();
-        audio.reset();
-        physics.reset();
-        input.reset();
-        fs::remove_all(data);
     }
 }
 BENCHMARK(BM_FrameAllocationsWithTheFingerHeld)->Iterations(1)->Unit(benchmark::kMillisecond);

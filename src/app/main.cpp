@@ -21,6 +21,7 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/build_flags.h"
 #include "engine/core/dump.h"
+#include "engine/core/frame_stats.h"
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 #include "engine/core/random.h"
@@ -226,11 +227,17 @@ int Run(const app::LaunchOptions& o) {
     if (o.Ads == "local") sdk::ServiceSettings::ForceAdNetwork(sdk::AdNetworkKind::Local);
     if (o.Ads == "failing") sdk::ServiceSettings::ForceAdNetwork(sdk::AdNetworkKind::Failing);
 
+    if (o.Stats) {
+        engine::FrameStats::Enable(true);
+        engine::Dump::Register("stats", [] { return engine::FrameStats::ToJson(); });
+    }
+
     RunModules modules;
     int code = LoadAssets(o, dataDir);
     if (code == 0) code = InstallModules(o, std::move(script), modules);
     if (code == 0) code = RunFrames(o);
     if (code == 0) code = WriteResults(o, modules);
+    if (code == 0 && o.Stats) std::fputs(engine::FrameStats::ToText().c_str(), stdout);
     // The run is over: nothing may sound now, and the sound device is closed with the process.
     if (modules.Audio) modules.Audio->LeaveForExit();
     ShutDown();

@@ -19,6 +19,7 @@ struct LaunchOptions {
     std::string Screenshot;
     bool CheckAssets = false;
     bool Autoplay = false;
+    bool Stats = false;  // frame statistics in the dump ("stats") and on stdout at exit
     int Width = 540, Height = 960;
     bool WindowGiven = false;  // --window: that size; otherwise the window fits the display
     bool Gles = false;

@@ -84,8 +84,11 @@ void Systems::Init() {
 void Systems::Run() {
     if (_state != State::Running) throw std::logic_error("ecs: Systems::Run before Init or after Destroy");
     const int depth = _world->_lockDepth;
-    for (IRunSystem* system : _runSystems) {
+    for (std::size_t i = 0; i < _runSystems.size(); ++i) {
+        IRunSystem* system = _runSystems[i];
+        if (_timer) _timer->BeforeRun(i);
         system->Run();
+        if (_timer) _timer->AfterRun(i);
         // A walk by index that forgot Unlock() would defer every change of the level forever.
         if (_world->_lockDepth != depth) ThrowLeftLocked(*system);
     }

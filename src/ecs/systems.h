@@ -124,6 +124,15 @@ private:
     std::string _missing;  // readable name of the first type asked for and not injected
 };
 
+// Told around each run system's Run, for a frame profiler (Systems::SetRunTimer). `index` counts
+// the run systems in run order.
+class RunTimer {
+public:
+    virtual ~RunTimer() = default;
+    virtual void BeforeRun(std::size_t index) = 0;
+    virtual void AfterRun(std::size_t index) = 0;
+};
+
 class Systems {
 public:
     explicit Systems(World& world);
@@ -160,6 +169,12 @@ public:
 
     World& GetWorld() const { return *_world; }
 
+    // The run systems in run order, as a profiler names them.
+    std::size_t RunSystemCount() const { return _runSystems.size(); }
+    const ISystem& RunSystem(std::size_t index) const { return *_runSystems[index]; }
+    // Times every Run from now on (nullptr: none, the default). The group does not own the timer.
+    void SetRunTimer(RunTimer* timer) { _timer = timer; }
+
 private:
     enum class State { Building, Running, Destroyed };
 
@@ -176,6 +191,7 @@ private:
     std::vector<IRunSystem*> _runSystems;
     std::vector<IDestroySystem*> _destroySystems;
     std::vector<detail::InjectedObject> _objects;
+    RunTimer* _timer = nullptr;
 };
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/frame_stats.h"
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 #include "engine/core/time.h"
@@ -98,6 +99,7 @@ void Runtime::Reset() {
     _persistent = std::make_unique<Scene>("DontDestroyOnLoad");
     RoutineScheduler::Instance().Clear();
     _modules.clear();
+    _moduleSections.clear();
     _loader = nullptr;
     _pendingLoad.clear();
     _startQueue.clear();
@@ -109,11 +111,15 @@ void Runtime::Reset() {
 void Runtime::AddModule(RuntimeModule* module) {
     if (std::find(_modules.begin(), _modules.end(), module) != _modules.end()) return;
     _modules.push_back(module);
+    _moduleSections.push_back(FrameStats::Section(typeid(*module)));
     module->OnAdded();
 }
 
 void Runtime::RemoveModule(RuntimeModule* module) {
-    _modules.erase(std::remove(_modules.begin(), _modules.end(), module), _modules.end());
+    const auto at = std::find(_modules.begin(), _modules.end(), module);
+    if (at == _modules.end()) return;
+    _moduleSections.erase(_moduleSections.begin() + (at - _modules.begin()));
+    _modules.erase(at);
 }
 
 void Runtime::LoadScene(const std::string& name) { _pendingLoad = name; }
@@ -144,33 +150,52 @@ bool Runtime::ReplaceActiveScene(const std::string& name) {
 }
 
 void Runtime::Frame(float realDelta) {
+    FrameStats::BeginFrame();
     const int steps = Time::BeginFrame(realDelta);
-    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->BeginFrame();
+    ForEachModule([](RuntimeModule& m) { m.BeginFrame(); });
     for (int step = 0; step < steps; ++step) {
-        if (step > 0)
-            for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->NextStep();
+        if (step > 0) ForEachModule([](RuntimeModule& m) { m.NextStep(); });
         Time::Step();
         if (Step()) break;
     }
+    // Drawing waits on the display; the frame's statistics are the simulation's.
+    FrameStats::EndFrame();
     for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->Draw();
+}
+
+template <class Hook>
+void Runtime::ForEachModule(Hook&& hook) {
+    for (size_t i = 0; i < _modules.size(); ++i) {
+        FrameStats::Scope timed(_moduleSections[i]);
+        hook(*_modules[i]);
+    }
 }
 
 bool Runtime::Step() {
     _fixedAccumulator += Time::Delta();
     int fixedSteps = 0;
     while (_fixedAccumulator >= Time::FixedDelta() - 1e-7 && fixedSteps < 8) {
-        for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->FixedStep(Time::FixedDelta());
+        ForEachModule([](RuntimeModule& m) { m.FixedStep(Time::FixedDelta()); });
         _fixedAccumulator -= Time::FixedDelta();
         ++fixedSteps;
     }
     // Past the cap the simulation falls behind rather than spiralling.
     if (fixedSteps == 8) _fixedAccumulator = std::min(_fixedAccumulator, static_cast<double>(Time::FixedDelta()));
 
-    RunBehaviours();
-    RoutineScheduler::Instance().Resume();
-    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->LateFrame();
+    {
+        FrameStats::Scope timed(_behaviourSection);
+        RunBehaviours();
+    }
+    {
+        FrameStats::Scope timed(_routineSection);
+        RoutineScheduler::Instance().Resume();
+    }
+    ForEachModule([](RuntimeModule& m) { m.LateFrame(); });
     const bool loading = !_pendingLoad.empty();
-    EndOfFrame();
+    {
+        FrameStats::Scope timed(_destroySection);
+        EndOfFrame();
+    }
     return loading;
 }
 

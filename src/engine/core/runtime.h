@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame_stats.h"
 #include "engine/core/scene_object.h"
 
 namespace engine {
@@ -131,6 +132,13 @@ private:
     SceneLoader _loader;
     std::string _pendingLoad;
     std::vector<RuntimeModule*> _modules;
+    // The frame statistics' sections: one a module (by its type), behaviours, routines, destruction.
+    template <class Hook>
+    void ForEachModule(Hook&& hook);
+    std::vector<int> _moduleSections;
+    int _behaviourSection = FrameStats::Section("behaviours (Start, Update)");
+    int _routineSection = FrameStats::Section("routines");
+    int _destroySection = FrameStats::Section("end of frame (destruction, loads)");
     std::vector<Ref<Behaviour>> _startQueue;
     std::vector<Behaviour*> _live;  // null slots are compacted after the update pass
     bool _updating = false;

@@ -19,6 +19,7 @@ void Transform::MarkDirty() {
     _worldDirty = true;
     HasChanged = true;
     ++ChangeCount;
+    ++_version;
     for (Transform* c : _children) c->MarkDirty();
 }
 

@@ -92,6 +92,9 @@ public:
     bool HasChanged = true;
     // Bumped on every change anywhere, so a consumer can skip a walk when nothing moved.
     static inline uint64_t ChangeCount = 0;
+    // Bumped whenever this transform or an ancestor changes (never cleared): a consumer that kept
+    // the version it saw knows the transform has not moved since while it is the same.
+    uint32_t Version() const { return _version; }
 
 private:
     friend class SceneObject;
@@ -103,6 +106,7 @@ private:
     std::vector<Transform*> _children;
     mutable glm::mat4 _world{1.0f};
     mutable bool _worldDirty = true;
+    uint32_t _version = 0;
 };
 
 class Behaviour : public Component {

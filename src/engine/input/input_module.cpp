@@ -1,5 +1,9 @@
 #include "engine/input/input_module.h"
 
+#include <typeinfo>
+
+#include "engine/core/frame_stats.h"
+
 namespace engine {
 
 InputModule::InputModule(glm::ivec2 screenSize) {
@@ -10,13 +14,19 @@ InputModule::InputModule(glm::ivec2 screenSize) {
 InputModule::~InputModule() = default;
 
 void InputModule::AddSource(std::unique_ptr<IInputSource> source) {
-    if (source) _sources.push_back(std::move(source));
+    if (!source) return;
+    // Each source is a section of the frame statistics of its own: the built-in player thinks there.
+    _sourceSections.push_back(FrameStats::Section(typeid(*source)));
+    _sources.push_back(std::move(source));
 }
 
 void InputModule::BeginFrame() {
     InputState& state = Input::Current();
     state.NextFrame();
-    for (auto& source : _sources) source->Poll(state);
+    for (std::size_t i = 0; i < _sources.size(); ++i) {
+        FrameStats::Scope timed(_sourceSections[i]);
+        _sources[i]->Poll(state);
+    }
 }
 
 void InputModule::NextStep() { Input::Current().NextStep(); }

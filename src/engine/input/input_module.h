@@ -31,6 +31,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<IInputSource>> _sources;
+    std::vector<int> _sourceSections;
 };
 
 }  // namespace engine

@@ -268,6 +268,27 @@ public:
     // and steps do what each needs of it on their own).
     static void SyncTransforms();
 
+    // Where the colliders the queries see have changed, for code that keeps what its queries found
+    // (a probe under an object at rest): every collider that entered or left the queries, moved or
+    // changed size, as one box round where it was and where it is. Changes are numbered for the
+    // whole process; the physics module keeps the latest ChangeJournalSize of them.
+    struct Change {
+        uint64_t Number = 0;
+        glm::vec3 Lo{0.0f}, Hi{0.0f};
+        uint32_t LayerBit = 0;  // 1 << the collider's layer
+        bool HadBefore = false, HasAfter = false;  // false: it came (before) or went (after)
+        WorldShape Before, After;
+        // Whether the ray (unit direction) meets the collider as it was before or as it is after
+        // the change, as a query would. One that meets neither finds what it found before.
+        bool Reaches(const glm::vec3& origin, const glm::vec3& direction, float maxDistance) const;
+    };
+    static constexpr size_t ChangeJournalSize = 4096;
+    // Brings the queries up to date (as a query does) and answers the number the next change will
+    // have: changes from n to ChangeCount() - 1 are those since a look that answered n.
+    static uint64_t ChangeCount();
+    // Change number n, or nullptr when it is no longer kept (or was another module's).
+    static const Change* GetChange(uint64_t n);
+
     // Layers: until SetLayers is called layer 0 is "Default" and every layer touches every layer.
     static void SetLayers(const PhysicsLayers& layers);
     static void ResetLayers();

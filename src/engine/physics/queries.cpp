@@ -116,4 +116,16 @@ void Physics::SyncTransforms() {
     if (PhysicsModule* m = PhysicsModule::Current()) m->Sync();
 }
 
+uint64_t Physics::ChangeCount() {
+    PhysicsModule* m = PhysicsModule::Current();
+    if (!m) return ChangeJournal::Next();
+    m->SyncQueries();
+    return ChangeJournal::Next();
+}
+
+const Physics::Change* Physics::GetChange(uint64_t n) {
+    PhysicsModule* m = PhysicsModule::Current();
+    return m ? m->_impl->Index.Changes.Get(n) : nullptr;
+}
+
 }  // namespace engine

@@ -355,21 +355,45 @@ void QueryTree::Refit() {
     if (_cost > 2.0 * static_cast<double>(_builtCost) + 1e-3) _rebuildWanted = true;
 }
 
+void QueryTree::Bounds(uint32_t item, glm::vec3& lo, glm::vec3& hi) const {
+    const Item& it = _items[item];
+    BoundsOf(it.Shape.Centre, it.Extent, lo, hi);
+}
+
 // ---- QueryIndex ----
+
+namespace {
+
+uint32_t LayerBit(const Collider& c) { return 1u << (static_cast<unsigned>(c.Layer()) & 31u); }
+
+bool SameShape(const WorldShape& a, const WorldShape& b) {
+    return a.Type == b.Type && a.Centre == b.Centre && a.AxisX == b.AxisX && a.AxisY == b.AxisY && a.AxisZ == b.AxisZ &&
+           a.Half == b.Half;
+}
+
+}  // namespace
 
 void QueryIndex::Insert(Collider& c, bool moving) {
     Remove(c);
     const size_t slot = PhysicsAccess::Slot(c);
     if (slot >= Handles.size()) Handles.resize(slot + 1, 0);
     QueryTree& tree = moving ? Moving : Resting;
-    Handles[slot] = (moving ? kMovingBit : 0u) | (tree.Insert(&c, c.GetWorldShape()) + 1);
+    const uint32_t item = tree.Insert(&c, c.GetWorldShape());
+    Handles[slot] = (moving ? kMovingBit : 0u) | (item + 1);
+    glm::vec3 lo, hi;
+    tree.Bounds(item, lo, hi);
+    Changes.Add(lo, hi, LayerBit(c), nullptr, &tree.Shape(item));
 }
 
 void QueryIndex::Remove(Collider& c) {
     const size_t slot = PhysicsAccess::Slot(c);
     if (slot >= Handles.size() || Handles[slot] == 0) return;
     const uint32_t h = Handles[slot];
-    ((h & kMovingBit) ? Moving : Resting).Remove((h & ~kMovingBit) - 1);
+    QueryTree& tree = (h & kMovingBit) ? Moving : Resting;
+    glm::vec3 lo, hi;
+    tree.Bounds((h & ~kMovingBit) - 1, lo, hi);
+    Changes.Add(lo, hi, LayerBit(c), &tree.Shape((h & ~kMovingBit) - 1), nullptr);
+    tree.Remove((h & ~kMovingBit) - 1);
     Handles[slot] = 0;
 }
 
@@ -377,7 +401,18 @@ void QueryIndex::Update(Collider& c, bool resized) {
     const size_t slot = PhysicsAccess::Slot(c);
     if (slot >= Handles.size() || Handles[slot] == 0) return;
     const uint32_t h = Handles[slot];
-    ((h & kMovingBit) ? Moving : Resting).Update((h & ~kMovingBit) - 1, c.GetWorldShape(), resized);
+    QueryTree& tree = (h & kMovingBit) ? Moving : Resting;
+    const uint32_t item = (h & ~kMovingBit) - 1;
+    // A pose written again unchanged moves nothing a query could see.
+    const WorldShape& now = c.GetWorldShape();
+    const WorldShape& held = tree.Shape(item);
+    if (resized ? SameShape(held, now) : held.Centre == now.Centre) return;
+    glm::vec3 lo, hi, lo2, hi2;
+    tree.Bounds(item, lo, hi);
+    const WorldShape before = held;
+    tree.Update(item, now, resized);
+    tree.Bounds(item, lo2, hi2);
+    Changes.Add(glm::min(lo, lo2), glm::max(hi, hi2), LayerBit(c), &before, &tree.Shape(item));
 }
 
 void QueryIndex::MoveSlot(size_t from, size_t to) {

@@ -17,6 +17,7 @@
 // refitting has let its boxes grow to twice their size at the last build, or when newcomers or
 // removals pile up. Nothing allocates once the vectors have grown; each build leaves room for as
 // many colliders again, so colliders that come and go in play fill room made at load.
+#include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <vector>
@@ -63,6 +64,9 @@ public:
         }
     }
     bool Empty() const { return _live == 0; }
+    // The item's exact box (not the margin the tree may hold for it) and its shape.
+    void Bounds(uint32_t item, glm::vec3& lo, glm::vec3& hi) const;
+    const WorldShape& Shape(uint32_t item) const { return _items[item].Shape; }
     size_t NodeCount() const { return _nodes.size(); }
     size_t LooseCount() const { return _looseItems.size(); }
 
@@ -116,12 +120,42 @@ private:
     bool _rebuildWanted = false;  // refitting found the boxes stretched
 };
 
+// The latest changes of the colliders the trees hold (Physics::ChangeCount). Numbers run on across
+// every journal of the process, so a number a caller kept from another module is never mistaken for
+// one of this module's.
+class ChangeJournal {
+public:
+    // A change from `before` to `after` (either may be null: the collider came or went).
+    void Add(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerBit, const WorldShape* before,
+             const WorldShape* after) {
+        Physics::Change& c = _ring[s_next % Physics::ChangeJournalSize];
+        c.Number = s_next++;
+        c.Lo = lo;
+        c.Hi = hi;
+        c.LayerBit = layerBit;
+        c.HadBefore = before != nullptr;
+        c.HasAfter = after != nullptr;
+        if (before) c.Before = *before;
+        if (after) c.After = *after;
+    }
+    static uint64_t Next() { return s_next; }
+    const Physics::Change* Get(uint64_t n) const {
+        const Physics::Change& c = _ring[n % Physics::ChangeJournalSize];
+        return n < s_next && c.Number == n && c.LayerBit ? &c : nullptr;
+    }
+
+private:
+    std::array<Physics::Change, Physics::ChangeJournalSize> _ring{};
+    static inline uint64_t s_next = 1;
+};
+
 // The two trees the queries walk: colliders that rest (static, moved only by game code) and those on
 // rigid bodies (moved by every step, so they are kept apart and do not stretch the resting tree).
 // Each registered collider's item is found by its slot in the module's collider list.
 struct QueryIndex {
     QueryTree Resting, Moving;
     std::vector<uint32_t> Handles;  // by collider slot: 0 = none, else tree bit | item + 1
+    ChangeJournal Changes;          // every Insert, Remove and Update that moved a box
 
     static constexpr uint32_t kMovingBit = 0x80000000u;
     void Insert(Collider& c, bool moving);

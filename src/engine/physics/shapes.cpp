@@ -182,4 +182,11 @@ bool SphereTouchesShape(const WorldShape& s, const glm::vec3& p, float radius) {
     return false;
 }
 
+bool Physics::Change::Reaches(const glm::vec3& origin, const glm::vec3& direction, float maxDistance) const {
+    float t;
+    glm::vec3 normal;
+    return (HadBefore && RayHitsShape(Before, origin, direction, maxDistance, t, normal)) ||
+           (HasAfter && RayHitsShape(After, origin, direction, maxDistance, t, normal));
+}
+
 }  // namespace engine

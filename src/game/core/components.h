@@ -6,6 +6,8 @@
 // object can be destroyed at any time, so every use tests the Ref first. An `...Event` component is a
 // request posted on an entity of its own; its consumer destroys that entity. HitEvent alone is
 // one-frame: the frame group removes it from every entity at the end of each run.
+#include <array>
+#include <cstdint>
 #include <glm/vec3.hpp>
 
 #include "engine/core/object.h"
@@ -29,8 +31,37 @@ struct TransformRef {
     engine::Ref<engine::Transform> value;
 };
 
+// What one ground probe under the entity found (CubeGravitySystem): the grid it cast, the box round
+// its rays and what they met, kept so that the same grid cast again in surroundings that have not
+// changed since need not cast a ray.
+struct GroundMemory {
+    glm::vec3 Corner{0.0f}, Forward{0.0f}, Right{0.0f}, Down{0.0f};
+    float Step = 0, Length = 0;
+    int Count = 0;
+    std::uint32_t Mask = 0;
+    glm::vec3 Lo{0.0f}, Hi{0.0f};
+    float Highest = 0;       // max(0, the highest ground a ray met)
+    bool Missed = false;     // some ray met nothing: it counts as the fall radius
+    bool Valid = false;      // what the rays would meet now, as of physics change count Seen
+    std::uint64_t Seen = 0;
+};
+
+// Where the entity was placed last (PolarToPositionSystem): the transform, its version right after
+// the write, and the Polar written.
+struct Placement {
+    const engine::Transform* Transform = nullptr;
+    std::uint32_t Version = 0;
+    float Angle = 0, Radius = 0, Z = 0;
+};
+
 // The gravity systems keep the entity on the surface below it.
-struct Gravitable {};
+struct Gravitable {
+    // The last two probes: an object at rest may settle between two radii an ulp apart, frame by
+    // frame, and each of them finds the same ground again.
+    std::array<GroundMemory, 2> Ground;
+    std::uint8_t NewestGround = 0;
+    Placement Placed;
+};
 
 // The entity runs forward along the axis.
 struct Moving {};

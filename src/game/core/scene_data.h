@@ -15,6 +15,7 @@ public:
     bool ProceduralGeneration = false;              // build the track from segment templates
     engine::Asset* SegmentAsset = nullptr;          // SegmentAsset: the generation parameters
     engine::Ref<engine::Transform> FinalPoint;      // where the finale is placed
+    bool Invulnerable = false;                      // nothing loses the run (stress and benchmark tracks)
 
     void Reflect(engine::Reflector& r) override {
         r("StartPosition", StartPosition);
@@ -22,6 +23,7 @@ public:
         r("ProceduralGeneration", ProceduralGeneration);
         r("SegmentAsset", SegmentAsset);
         r("FinalPoint", FinalPoint);
+        r("Invulnerable", Invulnerable);
     }
 };
 

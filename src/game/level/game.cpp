@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/core/frame_stats.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -12,6 +13,7 @@
 #include "game/level/frame.h"
 #include "game/level/long_lived_services.h"
 #include "game/level/step_limit.h"
+#include "game/level/system_timer.h"
 #include "game/services/ads_wrapper.h"
 #include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
@@ -64,6 +66,10 @@ engine::Routine Game::Run() {
         TearDown();
         co_return;
     }
+    if (engine::FrameStats::On()) {
+        _timer = std::make_unique<SystemTimer>(*_systems);
+        _systems->SetRunTimer(_timer.get());
+    }
 
     co_await engine::NextFrame{};
     LoadingScreen::Show(false);
@@ -92,6 +98,7 @@ void Game::TearDown() {
     engine::Time::MaxStep = 0;  // the next level sets its own; a scene without one runs frames whole
     _systems->Destroy();
     _systems.reset();
+    _timer.reset();
     if (engine::Services::Get<ecs::World>() == _world.get()) engine::Services::Set<ecs::World>(nullptr);
     if (engine::Services::Get<game::GameData>() == GameData.get()) engine::Services::Set<game::GameData>(nullptr);
     _world->Destroy();

@@ -59,6 +59,7 @@ private:
 
     std::unique_ptr<ecs::World> _world;
     std::unique_ptr<ecs::Systems> _systems;
+    std::unique_ptr<ecs::RunTimer> _timer;  // while the frame statistics are on (--stats)
 };
 
 }  // namespace game

@@ -35,6 +35,11 @@ void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
 void ChangeStateSystem::Run() {
     for (auto i : *_events) {
         const States state = _events->Get1(i).value;
+        // A stress or benchmark track plays on through whatever would lose the run.
+        if (state == States::Lose && _sceneData->Invulnerable) {
+            _events->GetEntity(i).Destroy();
+            continue;
+        }
         switch (state) {
             case States::BeforeStart:
             case States::Playing:

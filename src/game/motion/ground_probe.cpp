@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -98,20 +100,154 @@ void PlayerGravitySystem::Run() {
                  });
 }
 
-void CubeGravitySystem::Run() {
-    const std::uint32_t mask = _configuration->CollisionMask;
-    RestOnGround(
-        *_filter, *_configuration, Lead,
-        [&](const glm::vec3& origin, const ProbeGrid& grid, const engine::Transform& t) -> std::optional<float> {
+namespace {
+
+int CellOf(float z, float first, float cell, int cells) {
+    const float at = (z - first) / cell;
+    if (!(at > 0)) return 0;  // NaN too
+    return at >= static_cast<float>(cells - 1) ? cells - 1 : static_cast<int>(at);
+}
+
+bool Overlap(const glm::vec3& alo, const glm::vec3& ahi, const glm::vec3& blo, const glm::vec3& bhi) {
+    return alo.x <= bhi.x && ahi.x >= blo.x && alo.y <= bhi.y && ahi.y >= blo.y && alo.z <= bhi.z && ahi.z >= blo.z;
+}
+
+bool SameGrid(const GroundMemory& m, const ProbeGrid& g, std::uint32_t mask) {
+    return m.Count == g.Count && m.Step == g.Step && m.Length == g.Length && m.Mask == mask && m.Corner == g.Corner &&
+           m.Forward == g.Forward && m.Right == g.Right && m.Down == g.Down;
+}
+
+ProbeGrid GridOf(const GroundMemory& m) {
+    ProbeGrid g;
+    g.Corner = m.Corner;
+    g.Forward = m.Forward;
+    g.Right = m.Right;
+    g.Down = m.Down;
+    g.Step = m.Step;
+    g.Length = m.Length;
+    g.Count = m.Count;
+    return g;
+}
+
+}  // namespace
+
+bool CubeGravitySystem::CollectChanges(std::uint32_t mask, std::uint64_t from, std::uint64_t to) {
+    _changeCount = 0;
+    _cellStart.fill(0);
+    if (from == 0 || to < from || to - from > engine::Physics::ChangeJournalSize) return false;
+    int entries = 0;
+    for (std::uint64_t n = from; n < to; ++n) {
+        const engine::Physics::Change* change = engine::Physics::GetChange(n);
+        if (!change) return false;
+        if (!(change->LayerBit & mask)) continue;
+        if (_changeCount == MaxChanges) return false;
+        _changes[static_cast<std::size_t>(_changeCount++)] = change;
+        const int first = CellOf(change->Lo.z, FirstCellZ, Cell, Cells), last = CellOf(change->Hi.z, FirstCellZ, Cell, Cells);
+        entries += last - first + 1;
+        if (entries > MaxInCells) return false;
+        for (int c = first; c <= last; ++c) ++_cellStart[static_cast<std::size_t>(c) + 1];
+    }
+    // Counts into starts, then each change into the cells it reaches.
+    for (std::size_t c = 1; c <= Cells; ++c) _cellStart[c] = static_cast<std::uint16_t>(_cellStart[c] + _cellStart[c - 1]);
+    std::array<std::uint16_t, Cells>& fill = _cellFill;
+    std::copy(_cellStart.begin(), _cellStart.end() - 1, fill.begin());
+    for (int i = 0; i < _changeCount; ++i) {
+        const engine::Physics::Change& change = *_changes[static_cast<std::size_t>(i)];
+        const int last = CellOf(change.Hi.z, FirstCellZ, Cell, Cells);
+        for (int c = CellOf(change.Lo.z, FirstCellZ, Cell, Cells); c <= last; ++c)
+            _inCell[fill[static_cast<std::size_t>(c)]++] = static_cast<std::uint16_t>(i);
+    }
+    return true;
+}
+
+bool CubeGravitySystem::Touched(const GroundMemory& memory) const {
+    const int first = CellOf(memory.Lo.z, FirstCellZ, Cell, Cells), last = CellOf(memory.Hi.z, FirstCellZ, Cell, Cells);
+    if (_cellStart[static_cast<std::size_t>(first)] == _cellStart[static_cast<std::size_t>(last) + 1]) return false;
+    const ProbeGrid grid = GridOf(memory);
+    for (int c = first; c <= last; ++c)
+        for (int k = _cellStart[static_cast<std::size_t>(c)]; k < _cellStart[static_cast<std::size_t>(c) + 1]; ++k) {
+            const engine::Physics::Change& change = *_changes[_inCell[static_cast<std::size_t>(k)]];
+            if (!Overlap(memory.Lo, memory.Hi, change.Lo, change.Hi)) continue;
+            for (int r = 0; r < grid.Count; ++r)
+                for (int f = 0; f < grid.Count; ++f)
+                    if (change.Reaches(grid.Origin(r, f), grid.Down, grid.Length)) return true;
+        }
+    return false;
+}
+
+void CubeGravitySystem::Probe(const ProbeGrid& grid, const engine::Transform& self, std::uint32_t mask,
+                              GroundMemory& memory) {
+    memory.Corner = grid.Corner;
+    memory.Forward = grid.Forward;
+    memory.Right = grid.Right;
+    memory.Down = grid.Down;
+    memory.Step = grid.Step;
+    memory.Length = grid.Length;
+    memory.Count = grid.Count;
+    memory.Mask = mask;
+    memory.Highest = 0;
+    memory.Missed = false;
+    memory.Valid = true;
+    memory.Lo = glm::vec3(std::numeric_limits<float>::infinity());
+    memory.Hi = -memory.Lo;
+    for (int r = 0; r < grid.Count; ++r)
+        for (int f = 0; f < grid.Count; ++f) {
+            const glm::vec3 origin = grid.Origin(r, f);
+            const glm::vec3 end = origin + grid.Down * grid.Length;
+            memory.Lo = glm::min(memory.Lo, glm::min(origin, end));
+            memory.Hi = glm::max(memory.Hi, glm::max(origin, end));
             const int count = engine::Physics::RaycastNonAlloc(origin, grid.Down, grid.Length,
                                                                std::span<engine::RaycastHit>(_hits), mask);
             // In the order reported, not nearest first: the first hit that is not the object itself.
+            std::optional<float> ground;
             for (int h = 0; h < std::min(count, MaxHits); ++h) {
-                if (_hits[static_cast<std::size_t>(h)].Transform == &t) continue;
-                return Helper::AxisDistance(_hits[static_cast<std::size_t>(h)].Point);
+                const engine::RaycastHit& hit = _hits[static_cast<std::size_t>(h)];
+                if (hit.Transform == &self) continue;
+                const float height = Helper::AxisDistance(hit.Point);
+                if (!ground) {
+                    ground = height;
+                } else if (*ground != height) {
+                    memory.Valid = false;
+                    break;
+                }
             }
-            return std::nullopt;
-        });
+            if (count >= MaxHits) memory.Valid = false;  // the query may have dropped some
+            if (ground)
+                memory.Highest = std::max(memory.Highest, std::max(0.0f, *ground));
+            else
+                memory.Missed = true;
+        }
+}
+
+void CubeGravitySystem::Run() {
+    const std::uint32_t mask = _configuration->CollisionMask;
+    const std::uint64_t now = engine::Physics::ChangeCount();
+    const bool known = CollectChanges(mask, _lastRun, now);
+    for (auto i : *_filter) {
+        engine::Transform* t = _filter->Get1(i).value.Get();
+        if (!t) continue;
+        Polar& polar = _filter->Get2(i);
+        Gravitable& gravitable = _filter->Get3(i);
+        // What each memory says still holds if it held at the last run and nothing it sees changed.
+        for (GroundMemory& memory : gravitable.Ground) {
+            memory.Valid = memory.Valid && known && memory.Seen == _lastRun && !Touched(memory);
+            memory.Seen = now;
+        }
+        const ProbeGrid grid =
+            Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
+        GroundMemory* found = nullptr;
+        for (GroundMemory& memory : gravitable.Ground)
+            if (memory.Valid && SameGrid(memory, grid, mask)) found = &memory;
+        if (!found) {
+            gravitable.NewestGround ^= 1u;
+            found = &gravitable.Ground[gravitable.NewestGround];
+            Probe(grid, *t, mask, *found);
+            found->Seen = now;
+        }
+        const float fall = Helper::FallRadius(polar.Radius, *_configuration);
+        polar.Radius = found->Missed ? std::max(found->Highest, std::max(0.0f, fall)) : found->Highest;
+    }
+    _lastRun = now;
 }
 
 }  // namespace game

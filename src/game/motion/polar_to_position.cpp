@@ -15,7 +15,17 @@ void PolarToPositionSystem::Run() {
             Helper::SetFromPolar(*t, _player->Get2(i));
     }
     for (auto i : *_gravitable) {
-        if (engine::Transform* t = _gravitable->Get1(i).value.Get()) Helper::SetFromPolar(*t, _gravitable->Get2(i));
+        engine::Transform* t = _gravitable->Get1(i).value.Get();
+        if (!t) continue;
+        const Polar& polar = _gravitable->Get2(i);
+        Placement& placed = _gravitable->Get3(i).Placed;
+        // Most of the track rests: the same Polar into a transform nobody moved since writes the
+        // same pose again, so it is left as it is.
+        if (placed.Transform == t && placed.Version == t->Version() && placed.Angle == polar.Angle &&
+            placed.Radius == polar.Radius && placed.Z == polar.Z)
+            continue;
+        Helper::SetFromPolar(*t, polar);
+        placed = {t, t->Version(), polar.Angle, polar.Radius, polar.Z};
     }
 }
 

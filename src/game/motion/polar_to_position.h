@@ -14,7 +14,8 @@ engine::Transform* TransformOf(const engine::RefBase& component);
 
 }  // namespace Helper
 
-// Writes cylinder coordinates into transforms, every frame, in every state.
+// Writes cylinder coordinates into transforms, every frame, in every state; a resting entity whose
+// transform nobody moved keeps the pose it has.
 // Reads: PlayerRef + Polar (the character's view object), TransformRef + Polar + Gravitable.
 // Writes: the world position and rotation of those transforms. Runs after everything that changes a
 // Polar in the frame (steering, running, probes, the water check) and before the camera.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_module.h"
@@ -148,6 +149,59 @@ TEST_F(ProbeWorld, ObjectsOwnColliderDoesNotHoldItUp) {
     own.Size = {2, 0.1f, 2};
     Frame(0.02f);
     EXPECT_NEAR(RadiusOf(cube), 3 - 0.06f, 1e-4f);
+}
+
+// A cube comes to rest on a flat plate on the track; then something happens to what its rays reach.
+// A probe that kept what it met while the cube rested must see every one of these the frame after.
+// The plate is flat, so the footprint's corner rays meet it farthest from the axis.
+TEST_F(ProbeWorld, RestingCubeFeelsWhatHappensUnderIt) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::BoxCollider& plate)> act;
+        float top;  // of the plate the cube stands on after it; 0: none, the cube falls
+    };
+    const Case cases[] = {
+        {"nothing happens", [](engine::BoxCollider&) {}, 3.5f},
+        {"the plate is destroyed (shot)",
+         [](engine::BoxCollider& plate) {
+             engine::Destroy(&plate.GetSceneObject());
+             engine::Runtime::Get().EndOfFrame();
+         },
+         0},
+        {"the plate's collider goes (its intact look broken)",
+         [](engine::BoxCollider& plate) { plate.GetSceneObject().SetActive(false); }, 0},
+        {"the plate sinks a little",
+         [](engine::BoxCollider& plate) {
+             engine::Transform& t = plate.GetTransform();
+             t.SetPosition(t.Position() - glm::vec3(0, 0.1f, 0));
+         },
+         3.4f},
+        {"the plate grows taller", [](engine::BoxCollider& plate) { plate.GetTransform().SetLocalScale({1, 1.4f, 1}); },
+         3.6f},
+        {"the plate is swapped for a higher one",
+         [this](engine::BoxCollider& plate) {
+             const glm::vec3 at = plate.GetTransform().Position();
+             engine::Destroy(&plate.GetSceneObject());
+             engine::Runtime::Get().EndOfFrame();
+             Box("Higher plate", {at.x, 3.4f, at.z}, {2, 0.4f, 2});
+         },
+         3.6f},
+    };
+    const float corner = configuration.VerticalHalfSize;
+    Build<game::CubeGravitySystem, game::PolarToPositionSystem>();
+    float z = -45;
+    for (const Case& c : cases) {
+        z += 6;
+        engine::BoxCollider& plate = Box(std::string(c.name) + " plate", {0, 3.25f, z}, {2, 0.5f, 2});
+        ecs::Entity cube = Probed(c.name, {90, 3.5f, z});
+        for (int frame = 0; frame < 3; ++frame) Frame(0.02f);
+        const float rest = RadiusOf(cube);
+        ASSERT_NEAR(rest, std::hypot(3.5f, corner), 1e-4f) << c.name << ": at rest on the plate";
+        c.act(plate);
+        Frame(0.02f);
+        EXPECT_NEAR(RadiusOf(cube), c.top > 0 ? std::hypot(c.top, corner) : rest - 0.06f, 1e-4f) << c.name;
+        cube.Destroy();
+    }
 }
 
 TEST_F(ProbeWorld, CharacterStandsAndClimbsAStairStep) {
