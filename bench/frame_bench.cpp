@@ -103,7 +103,9 @@ void Play(benchmark::State& state, const char* name, std::unique_ptr<engine::IIn
     }
 }
 
-void BM_BuiltInPlayer(benchmark::State& state) { Play(state, "built-in player", std::make_unique<game::AutoplayInputSource>()); }
+void BM_BuiltInPlayer(benchmark::State& state) {
+    Play(state, "built-in player", std::make_unique<game::AutoplayInputSource>());
+}
 
 void BM_ScriptedFinger(benchmark::State& state) {
     auto script = std::make_unique<engine::ScriptedInputSource>();

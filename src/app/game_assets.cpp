@@ -8,7 +8,8 @@ namespace app {
 
 bool LoadGameAssets(const std::string& dir) {
     engine::AssetDatabase& assets = engine::AssetDatabase::Get();
-    if (!assets.LoadAll(dir)) return false;
+    // Scenes are checked as they load: the start reads none but the boot scene and the first level.
+    if (!assets.LoadAll(dir, engine::AssetDatabase::Scenes::OnLoad)) return false;
     engine::Runtime::Get().SetSceneLoader([](const std::string& name, engine::Scene& scene) {
         return engine::AssetDatabase::Get().LoadScene(name, scene);
     });

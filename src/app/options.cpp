@@ -107,11 +107,11 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
     auto* checkOpt = cli.add_flag("--check-assets", o.CheckAssets,
                                   "Check every asset, list the problems, and exit 0 or 1 (runs nothing)");
     auto* autoplayOpt = cli.add_flag("--autoplay", o.Autoplay, "A built-in player steers and shoots");
-    auto* statsOpt = cli.add_flag("--stats", o.Stats,
-                                  "Measure every frame: time p50/p99/max and the slowest systems, in the dump and at exit");
+    auto* statsOpt = cli.add_flag(
+        "--stats", o.Stats, "Measure every frame: time p50/p99/max and the slowest systems, in the dump and at exit");
     // The check runs no frame: an option that shapes or records a run would be ignored in silence.
-    const CLI::Option* runOnly[] = {framesOpt,     dtOpt,       seedOpt, scriptOpt, dumpOpt,
-                                    screenshotOpt, autoplayOpt, statsOpt};
+    const CLI::Option* runOnly[] = {framesOpt, dtOpt,         seedOpt,     scriptOpt,
+                                    dumpOpt,   screenshotOpt, autoplayOpt, statsOpt};
     auto* windowOpt = cli.add_option("--window", window, "Window (and headless screen) size WxH, default 540x960");
     cli.add_flag("--gles", o.Gles, "Draw with GLES 3.0 instead of desktop GL 3.3");
     bool noVsync = false;

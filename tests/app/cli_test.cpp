@@ -133,6 +133,7 @@ TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
         {{"--check-assets", "--dump", "out.json"}, "--check-assets runs no frame, so --dump would do nothing"},
         {{"--check-assets", "--frames", "10"}, "--check-assets runs no frame, so --frames would do nothing"},
         {{"--check-assets", "--autoplay"}, "--autoplay would do nothing"},
+        {{"--check-assets", "--stats"}, "--stats would do nothing"},
         // What was typed comes back escaped and cut, never as it stands.
         {{"--frames", "\x1b]0;owned\x07\x1b[2J"}, R"(--frames: "\x1b]0;owned\x07\x1b[2J" is not a frame count)"},
         {{std::string(100'000, 'x')}, CutQuote('x')},
@@ -163,9 +164,9 @@ TEST_F(Cli, VersionAndHelpExitZero) {
     EXPECT_EQ(Lines(version.Out), 1u);
     const Result help = Run({"--help"});
     EXPECT_EQ(help.Code, 0);
-    for (const char* option :
-         {"--headless", "--frames", "--dt", "--seed", "--data-dir", "--assets", "--dev", "--script", "--dump",
-          "--screenshot", "--check-assets", "--autoplay", "--window", "--gles", "--no-vsync", "--fps", "--ads"})
+    for (const char* option : {"--headless", "--frames", "--dt", "--seed", "--data-dir", "--assets", "--dev",
+                               "--script", "--dump", "--screenshot", "--check-assets", "--autoplay", "--stats",
+                               "--window", "--gles", "--no-vsync", "--fps", "--ads"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 }
 
@@ -229,6 +230,49 @@ TEST_F(Cli, HeadlessRunWritesDumpWithCountersLogAndStore) {
     EXPECT_EQ(j["run"]["headless"], true);
     EXPECT_TRUE(fs::exists(_tmp / "data" / "progress.db"));
     EXPECT_NE(Slurp(_tmp / "data" / "spinshot.log").find("starting"), std::string::npos);
+}
+
+// A designer's look at how heavy a level is: the frame times and the slowest systems of the run, in
+// the dump and at exit. This build links no counting allocator, so allocations are not counted.
+TEST_F(Cli, StatsShowFrameTimesAndTheSlowestSystems) {
+    const fs::path dump = _tmp / "out.json";
+    const Result r =
+        Run({"--headless", "--autoplay", "--frames", "240", "--seed", "1", "--stats", "--dump", dump.string()});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const nlohmann::json stats = nlohmann::json::parse(Slurp(dump))["stats"];
+    ASSERT_TRUE(stats.is_object()) << stats;
+    EXPECT_EQ(stats["frames"], 240);
+    const nlohmann::json& ms = stats["frame_ms"];
+    EXPECT_LE(ms["p50"].get<double>(), ms["p99"].get<double>());
+    EXPECT_LE(ms["p99"].get<double>(), ms["max"].get<double>());
+    EXPECT_GT(ms["max"].get<double>(), 0);
+    const nlohmann::json& slowest = stats["slowest"];
+    ASSERT_EQ(slowest.size(), 5u) << slowest;
+    double shares = 0;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < slowest.size(); ++i) {
+        names.push_back(slowest[i]["name"]);
+        shares += slowest[i]["share"].get<double>();
+        if (i > 0) {
+            EXPECT_LE(slowest[i]["ms"].get<double>(), slowest[i - 1]["ms"].get<double>()) << "slowest first";
+        }
+    }
+    EXPECT_LE(shares, 1.0 + 1e-9) << "each section counts its own time once";
+    EXPECT_NE(std::find_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with("System"); }),
+              names.end())
+        << "the level's systems are timed one by one";
+    EXPECT_EQ(stats["allocations"], "not counted");
+
+    // The same at exit, on stdout.
+    EXPECT_NE(r.Out.find("frame stats over 240 frames: p50 "), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(names[0]), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("allocations: not counted"), std::string::npos) << r.Out;
+
+    // Without the option the dump has no such section and nothing is printed.
+    const Result plain = Run({"--headless", "--frames", "5", "--dump", dump.string()});
+    ASSERT_EQ(plain.Code, 0) << plain.Err;
+    EXPECT_FALSE(nlohmann::json::parse(Slurp(dump)).contains("stats"));
+    EXPECT_EQ(plain.Out.find("frame stats"), std::string::npos) << plain.Out;
 }
 
 TEST_F(Cli, AssetsWithoutABootSceneRunAnEmptyScene) {

@@ -57,6 +57,38 @@ TEST(EcsSystems, InitAndRunFollowTheOrderOfAddition) {
     EXPECT_EQ(log, (Log{"run 1", "run 2", "run 3", "run 1", "run 2", "run 3"}));
 }
 
+// A profiler's timer is told around each run system, in run order, with the system's own number;
+// init systems and the group itself are not among them.
+TEST(EcsSystems, ARunTimerIsToldAroundEverySystemItRuns) {
+    class Timer final : public ecs::RunTimer {
+    public:
+        explicit Timer(Log& log) : _log(log) {}
+        void BeforeRun(std::size_t index) override { _log.push_back("before " + std::to_string(index)); }
+        void AfterRun(std::size_t index) override { _log.push_back("after " + std::to_string(index)); }
+
+    private:
+        Log& _log;
+    };
+    ecs::World world;
+    Log log;
+    ecs::Systems systems(world);
+    systems.Add(std::make_unique<Recorder>(log, "run a"))
+        .Add(std::make_unique<InitRecorder>(log, "init"))
+        .Add(std::make_unique<Recorder>(log, "run b"));
+    systems.Init();
+    ASSERT_EQ(systems.RunSystemCount(), 2u);
+    EXPECT_NE(dynamic_cast<const Recorder*>(&systems.RunSystem(1)), nullptr);
+    Timer timer(log);
+    systems.SetRunTimer(&timer);
+    log.clear();
+    systems.Run();
+    EXPECT_EQ(log, (Log{"before 0", "run a", "after 0", "before 1", "run b", "after 1"}));
+    systems.SetRunTimer(nullptr);
+    log.clear();
+    systems.Run();
+    EXPECT_EQ(log, (Log{"run a", "run b"}));
+}
+
 // Posts a HitEvent on the entity given, as a bullet system does, and remembers what it saw first.
 class HitPoster : public ecs::IRunSystem {
 public:

@@ -109,18 +109,18 @@ bool AssetDatabase::ListFiles(std::vector<fs::path>& files) {
     return complete;
 }
 
-bool AssetDatabase::LoadAll(const fs::path& root) {
+bool AssetDatabase::LoadAll(const fs::path& root, Scenes scenes) {
     Clear();
     // The module's own types must be known before any file names them.
     RegisterAssetTypes();
-    LoadSet(root);
+    LoadSet(root, scenes == Scenes::Build);
     // Messages quote file names and the designers' text (keys, names, values); each must stay one
     // visible line on a terminal.
     for (std::string& e : _errors) e = Printable(e);
     return _errors.empty();
 }
 
-void AssetDatabase::LoadSet(const fs::path& root) {
+void AssetDatabase::LoadSet(const fs::path& root, bool buildScenes) {
     _root = root;
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
@@ -166,6 +166,7 @@ void AssetDatabase::LoadSet(const fs::path& root) {
 
     // 4. Scenes once each, so a check of the asset set catches their errors before anyone plays.
     for (const auto& [name, file] : _scenes) {
+        if (!buildScenes) break;
         nlohmann::json json;
         if (!ReadJson(root / file, file, json, _errors)) continue;
         Scene scratch(name);

@@ -32,8 +32,13 @@ class AssetDatabase final : public AssetResolver {
 public:
     static AssetDatabase& Get();
 
+    // How LoadAll treats scene files: Build builds each once into a scene thrown away, so that the
+    // check of an asset set finds their problems too (--check-assets, tests); OnLoad only lists
+    // them, and each is checked when it loads (a run's start-up, which then reads no scene it does
+    // not show).
+    enum class Scenes { Build, OnLoad };
     // Forgets what was loaded and loads everything under `root`. False on any problem (see Errors).
-    bool LoadAll(const std::filesystem::path& root);
+    bool LoadAll(const std::filesystem::path& root, Scenes scenes = Scenes::Build);
     const std::vector<std::string>& Errors() const { return _errors; }
     const std::filesystem::path& Root() const { return _root; }
 
@@ -80,7 +85,7 @@ private:
     };
 
     // LoadAll's passes over the set at `root`, problems into _errors.
-    void LoadSet(const std::filesystem::path& root);
+    void LoadSet(const std::filesystem::path& root, bool buildScenes);
     // Every *.json of the set into `files`; false when a folder could not be listed.
     bool ListFiles(std::vector<std::filesystem::path>& files);
     // Whether `path`, links resolved, lies inside the asset folder.

@@ -73,8 +73,8 @@ public:
         double P50 = 0, P99 = 0, Max = 0;  // seconds
         std::vector<Share> Slowest;        // by time, most first
         bool AllocationsCounted = false;
-        std::uint64_t Allocations = 0;        // in measured frames
-        std::uint64_t FramesAllocating = 0;   // measured frames with at least one allocation
+        std::uint64_t Allocations = 0;       // in measured frames
+        std::uint64_t FramesAllocating = 0;  // measured frames with at least one allocation
         double AllocationsPerFrame = 0;
     };
     // What the frames measured since Enable (or Restart) show; `slowest` sections at most.

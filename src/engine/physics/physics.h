@@ -275,7 +275,7 @@ public:
     struct Change {
         uint64_t Number = 0;
         glm::vec3 Lo{0.0f}, Hi{0.0f};
-        uint32_t LayerBit = 0;  // 1 << the collider's layer
+        uint32_t LayerBit = 0;                     // 1 << the collider's layer
         bool HadBefore = false, HasAfter = false;  // false: it came (before) or went (after)
         WorldShape Before, After;
         // Whether the ray (unit direction) meets the collider as it was before or as it is after

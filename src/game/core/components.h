@@ -40,10 +40,15 @@ struct GroundMemory {
     int Count = 0;
     std::uint32_t Mask = 0;
     glm::vec3 Lo{0.0f}, Hi{0.0f};
-    float Highest = 0;       // max(0, the highest ground a ray met)
-    bool Missed = false;     // some ray met nothing: it counts as the fall radius
-    bool Valid = false;      // what the rays would meet now, as of physics change count Seen
+    float Highest = 0;    // max(0, the highest ground a ray met)
+    bool Missed = false;  // some ray met nothing: it counts as the fall radius
+    bool Valid = false;   // what the rays would meet now, as of physics change count Seen
     std::uint64_t Seen = 0;
+    // What the grid was made from: the same again makes the same grid, so it need not be worked out.
+    const engine::Transform* Transform = nullptr;
+    std::uint32_t Version = 0;
+    float Angle = 0, Radius = 0, Z = 0;
+    float HalfSize = 0, Distance = 0;
 };
 
 // Where the entity was placed last (PolarToPositionSystem): the transform, its version right after

@@ -117,6 +117,15 @@ bool SameGrid(const GroundMemory& m, const ProbeGrid& g, std::uint32_t mask) {
            m.Forward == g.Forward && m.Right == g.Right && m.Down == g.Down;
 }
 
+// Whether the grid would be made from the same transform, Polar and settings as the remembered one.
+bool SameInputs(const GroundMemory& m, const engine::Transform& t, const Polar& polar,
+                const Configuration& configuration, std::uint32_t mask) {
+    return m.Transform == &t && m.Version == t.Version() && m.Angle == polar.Angle && m.Radius == polar.Radius &&
+           m.Z == polar.Z && m.Count == configuration.VerticalRaysAmount &&
+           m.HalfSize == configuration.VerticalHalfSize && m.Distance == configuration.VerticalDistance &&
+           m.Mask == mask;
+}
+
 ProbeGrid GridOf(const GroundMemory& m) {
     ProbeGrid g;
     g.Corner = m.Corner;
@@ -142,13 +151,15 @@ bool CubeGravitySystem::CollectChanges(std::uint32_t mask, std::uint64_t from, s
         if (!(change->LayerBit & mask)) continue;
         if (_changeCount == MaxChanges) return false;
         _changes[static_cast<std::size_t>(_changeCount++)] = change;
-        const int first = CellOf(change->Lo.z, FirstCellZ, Cell, Cells), last = CellOf(change->Hi.z, FirstCellZ, Cell, Cells);
+        const int first = CellOf(change->Lo.z, FirstCellZ, Cell, Cells),
+                  last = CellOf(change->Hi.z, FirstCellZ, Cell, Cells);
         entries += last - first + 1;
         if (entries > MaxInCells) return false;
         for (int c = first; c <= last; ++c) ++_cellStart[static_cast<std::size_t>(c) + 1];
     }
     // Counts into starts, then each change into the cells it reaches.
-    for (std::size_t c = 1; c <= Cells; ++c) _cellStart[c] = static_cast<std::uint16_t>(_cellStart[c] + _cellStart[c - 1]);
+    for (std::size_t c = 1; c <= Cells; ++c)
+        _cellStart[c] = static_cast<std::uint16_t>(_cellStart[c] + _cellStart[c - 1]);
     std::array<std::uint16_t, Cells>& fill = _cellFill;
     std::copy(_cellStart.begin(), _cellStart.end() - 1, fill.begin());
     for (int i = 0; i < _changeCount; ++i) {
@@ -169,8 +180,13 @@ bool CubeGravitySystem::Touched(const GroundMemory& memory) const {
             const engine::Physics::Change& change = *_changes[_inCell[static_cast<std::size_t>(k)]];
             if (!Overlap(memory.Lo, memory.Hi, change.Lo, change.Hi)) continue;
             for (int r = 0; r < grid.Count; ++r)
-                for (int f = 0; f < grid.Count; ++f)
-                    if (change.Reaches(grid.Origin(r, f), grid.Down, grid.Length)) return true;
+                for (int f = 0; f < grid.Count; ++f) {
+                    // The ray's own box first: most neighbours' boxes pass the grid's but miss each ray.
+                    const glm::vec3 origin = grid.Origin(r, f), end = origin + grid.Down * grid.Length;
+                    if (Overlap(glm::min(origin, end), glm::max(origin, end), change.Lo, change.Hi) &&
+                        change.Reaches(origin, grid.Down, grid.Length))
+                        return true;
+                }
         }
     return false;
 }
@@ -233,16 +249,28 @@ void CubeGravitySystem::Run() {
             memory.Valid = memory.Valid && known && memory.Seen == _lastRun && !Touched(memory);
             memory.Seen = now;
         }
-        const ProbeGrid grid =
-            Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
         GroundMemory* found = nullptr;
         for (GroundMemory& memory : gravitable.Ground)
-            if (memory.Valid && SameGrid(memory, grid, mask)) found = &memory;
+            if (memory.Valid && SameInputs(memory, *t, polar, *_configuration, mask)) found = &memory;
         if (!found) {
-            gravitable.NewestGround ^= 1u;
-            found = &gravitable.Ground[gravitable.NewestGround];
-            Probe(grid, *t, mask, *found);
-            found->Seen = now;
+            const ProbeGrid grid =
+                Helper::MakeProbeGrid(polar, t->Position(), t->Forward(), t->Right(), *_configuration, Lead);
+            for (GroundMemory& memory : gravitable.Ground)
+                if (memory.Valid && SameGrid(memory, grid, mask)) found = &memory;
+            if (!found) {
+                gravitable.NewestGround ^= 1u;
+                found = &gravitable.Ground[gravitable.NewestGround];
+                Probe(grid, *t, mask, *found);
+                found->Seen = now;
+            }
+            // The grid found stands for these inputs from now on.
+            found->Transform = t;
+            found->Version = t->Version();
+            found->Angle = polar.Angle;
+            found->Radius = polar.Radius;
+            found->Z = polar.Z;
+            found->HalfSize = _configuration->VerticalHalfSize;
+            found->Distance = _configuration->VerticalDistance;
         }
         const float fall = Helper::FallRadius(polar.Radius, *_configuration);
         polar.Radius = found->Missed ? std::max(found->Highest, std::max(0.0f, fall)) : found->Highest;

@@ -176,7 +176,10 @@ TEST_F(ProbeWorld, RestingCubeFeelsWhatHappensUnderIt) {
              t.SetPosition(t.Position() - glm::vec3(0, 0.1f, 0));
          },
          3.4f},
-        {"the plate grows taller", [](engine::BoxCollider& plate) { plate.GetTransform().SetLocalScale({1, 1.4f, 1}); },
+        {"the plate grows taller",
+         [](engine::BoxCollider& plate) {
+             plate.GetTransform().SetLocalScale({1, 1.4f, 1});
+         },
          3.6f},
         {"the plate is swapped for a higher one",
          [this](engine::BoxCollider& plate) {
