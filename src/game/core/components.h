@@ -31,13 +31,29 @@ struct TransformRef {
     engine::Ref<engine::Transform> value;
 };
 
+// Where one ground probe's rays start and where they point, for an object at a Polar with transform
+// axes Forward and Right (game/motion/ground_probe.h makes them). Rays start Length - D / 2 above
+// the object's position (D = VerticalDistance) and end D / 2 below it.
+struct ProbeGrid {
+    glm::vec3 Corner{0};   // origin of ray (0, 0)
+    glm::vec3 Forward{0};  // the transform's forward axis
+    glm::vec3 Right{0};    // the transform's right axis
+    glm::vec3 Down{0};     // from the polar position straight towards the axis
+    float Step = 0;        // spacing of the rays along Forward and Right
+    float Length = 0;      // D + lead
+    int Count = 0;         // rays per row and per column; Count x Count rays
+
+    // Ray (i along Right, j along Forward), 0 <= i, j < Count.
+    glm::vec3 Origin(int i, int j) const {
+        return Corner + Forward * (static_cast<float>(j) * Step) + Right * (static_cast<float>(i) * Step);
+    }
+};
+
 // What one ground probe under the entity found (CubeGravitySystem): the grid it cast, the box round
 // its rays and what they met, kept so that the same grid cast again in surroundings that have not
 // changed since need not cast a ray.
 struct GroundMemory {
-    glm::vec3 Corner{0.0f}, Forward{0.0f}, Right{0.0f}, Down{0.0f};
-    float Step = 0, Length = 0;
-    int Count = 0;
+    ProbeGrid Grid;
     std::uint32_t Mask = 0;
     glm::vec3 Lo{0.0f}, Hi{0.0f};
     float Highest = 0;    // max(0, the highest ground a ray met)

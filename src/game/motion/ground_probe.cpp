@@ -14,10 +14,6 @@
 
 namespace game {
 
-glm::vec3 ProbeGrid::Origin(int i, int j) const {
-    return Corner + Forward * (static_cast<float>(j) * Step) + Right * (static_cast<float>(i) * Step);
-}
-
 namespace Helper {
 
 ProbeGrid MakeProbeGrid(const Polar& polar, const glm::vec3& position, const glm::vec3& forward, const glm::vec3& right,
@@ -113,29 +109,18 @@ bool Overlap(const glm::vec3& alo, const glm::vec3& ahi, const glm::vec3& blo, c
 }
 
 bool SameGrid(const GroundMemory& m, const ProbeGrid& g, std::uint32_t mask) {
-    return m.Count == g.Count && m.Step == g.Step && m.Length == g.Length && m.Mask == mask && m.Corner == g.Corner &&
-           m.Forward == g.Forward && m.Right == g.Right && m.Down == g.Down;
+    const ProbeGrid& h = m.Grid;
+    return h.Count == g.Count && h.Step == g.Step && h.Length == g.Length && m.Mask == mask && h.Corner == g.Corner &&
+           h.Forward == g.Forward && h.Right == g.Right && h.Down == g.Down;
 }
 
 // Whether the grid would be made from the same transform, Polar and settings as the remembered one.
 bool SameInputs(const GroundMemory& m, const engine::Transform& t, const Polar& polar,
                 const Configuration& configuration, std::uint32_t mask) {
     return m.Transform == &t && m.Version == t.Version() && m.Angle == polar.Angle && m.Radius == polar.Radius &&
-           m.Z == polar.Z && m.Count == configuration.VerticalRaysAmount &&
+           m.Z == polar.Z && m.Grid.Count == configuration.VerticalRaysAmount &&
            m.HalfSize == configuration.VerticalHalfSize && m.Distance == configuration.VerticalDistance &&
            m.Mask == mask;
-}
-
-ProbeGrid GridOf(const GroundMemory& m) {
-    ProbeGrid g;
-    g.Corner = m.Corner;
-    g.Forward = m.Forward;
-    g.Right = m.Right;
-    g.Down = m.Down;
-    g.Step = m.Step;
-    g.Length = m.Length;
-    g.Count = m.Count;
-    return g;
 }
 
 }  // namespace
@@ -174,7 +159,7 @@ bool CubeGravitySystem::CollectChanges(std::uint32_t mask, std::uint64_t from, s
 bool CubeGravitySystem::Touched(const GroundMemory& memory) const {
     const int first = CellOf(memory.Lo.z, FirstCellZ, Cell, Cells), last = CellOf(memory.Hi.z, FirstCellZ, Cell, Cells);
     if (_cellStart[static_cast<std::size_t>(first)] == _cellStart[static_cast<std::size_t>(last) + 1]) return false;
-    const ProbeGrid grid = GridOf(memory);
+    const ProbeGrid& grid = memory.Grid;
     for (int c = first; c <= last; ++c)
         for (int k = _cellStart[static_cast<std::size_t>(c)]; k < _cellStart[static_cast<std::size_t>(c) + 1]; ++k) {
             const engine::Physics::Change& change = *_changes[_inCell[static_cast<std::size_t>(k)]];
@@ -193,13 +178,7 @@ bool CubeGravitySystem::Touched(const GroundMemory& memory) const {
 
 void CubeGravitySystem::Probe(const ProbeGrid& grid, const engine::Transform& self, std::uint32_t mask,
                               GroundMemory& memory) {
-    memory.Corner = grid.Corner;
-    memory.Forward = grid.Forward;
-    memory.Right = grid.Right;
-    memory.Down = grid.Down;
-    memory.Step = grid.Step;
-    memory.Length = grid.Length;
-    memory.Count = grid.Count;
+    memory.Grid = grid;
     memory.Mask = mask;
     memory.Highest = 0;
     memory.Missed = false;

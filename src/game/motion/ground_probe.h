@@ -19,22 +19,6 @@
 
 namespace game {
 
-// Where one probe's rays start and where they point, for an object at a Polar with transform axes
-// Forward and Right. Rays start Length - D / 2 above the object's position (D = VerticalDistance) and
-// end D / 2 below it.
-struct ProbeGrid {
-    glm::vec3 Corner{0};   // origin of ray (0, 0)
-    glm::vec3 Forward{0};  // the transform's forward axis
-    glm::vec3 Right{0};    // the transform's right axis
-    glm::vec3 Down{0};     // from the polar position straight towards the axis
-    float Step = 0;        // spacing of the rays along Forward and Right
-    float Length = 0;      // D + lead
-    int Count = 0;         // rays per row and per column; Count x Count rays
-
-    // Ray (i along Right, j along Forward), 0 <= i, j < Count.
-    glm::vec3 Origin(int i, int j) const;
-};
-
 namespace Helper {
 
 // The probe grid of Configuration's Vertical* values for an entity at `polar` whose transform has

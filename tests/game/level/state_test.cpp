@@ -281,6 +281,24 @@ TEST_F(StateTest, EveryRequestIsAppliedInArrivalOrder) {
     EXPECT_EQ(gameData.State, States::BeforeStart) << "the last request of a frame stands";
 }
 
+// A stress track plays on through what would lose the run (the benchmark's); a win still counts.
+TEST_F(StateTest, AnInvulnerableTrackDropsEveryLoss) {
+    Build<game::ChangeStateSystem>();
+    Character();
+    sceneData->Invulnerable = true;
+    gameData.State = States::Playing;
+    Post(States::Lose);
+    Post(States::Lose);
+    Frame();
+    EXPECT_EQ(gameData.State, States::Playing);
+    EXPECT_FALSE(ui->LoseScreen->GetSceneObject().ActiveSelf());
+    EXPECT_EQ(Reported("LogLevelFail"), 0);
+    EXPECT_TRUE(Pending().empty()) << "the requests are consumed";
+    Post(States::Win);
+    Frame();
+    EXPECT_EQ(gameData.State, States::Win);
+}
+
 TEST_F(StateTest, AnOutOfRangeRequestIsDroppedAndTheFrameGoesOn) {
     Build<game::ChangeStateSystem, game::CheckWinSystem>();
     Character();
