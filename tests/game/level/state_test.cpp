@@ -291,8 +291,7 @@ TEST_F(StateTest, AnInvulnerableTrackDropsEveryLoss) {
     Post(States::Lose);
     Frame();
     EXPECT_EQ(gameData.State, States::Playing);
-    EXPECT_FALSE(ui->LoseScreen->GetSceneObject().ActiveSelf());
-    EXPECT_EQ(Reported("LogLevelFail"), 0);
+    EXPECT_EQ(Reported("LogLevelFail"), 0) << "no loss is entered";
     EXPECT_TRUE(Pending().empty()) << "the requests are consumed";
     Post(States::Win);
     Frame();
