@@ -2,6 +2,7 @@
 // checks and loads the assets, puts the engine's modules in frame order and runs frames, windowed
 // or headless. Exit codes: 0 done, 1 the run could not start or finish (assets, window, files),
 // 2 a bad command line or input script.
+#include <SDL.h>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/game_assets.h"
 #include "app/modules.h"
@@ -49,8 +51,21 @@ int Fail(int code, fmt::format_string<A...> f, A&&... a) {
     return code;
 }
 
+// $XDG_DATA_HOME/spinshot when that is set; otherwise the platform's folder for the game's own files
+// (SDL's preference path: ~/.local/share/spinshot on desktop Linux, the app's internal storage on a
+// phone), made if missing.
 fs::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "spinshot";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return fs::path(xdg) / "spinshot";
+    // SDL would take a set but empty XDG_DATA_HOME as the folder "" (so "/spinshot"); the XDG rules
+    // count it as unset, which the home folder's rule below follows.
+    if (!xdg) {
+        if (char* pref = SDL_GetPrefPath("", "spinshot")) {
+            fs::path dir(pref);
+            SDL_free(pref);
+            return dir;
+        }
+    }
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/spinshot";
     return fs::current_path() / "spinshot-data";
 }
@@ -70,14 +85,21 @@ bool WriteDump(const std::string& path, std::string& error) {
 
 int CheckAssets(const app::LaunchOptions& o) {
     auto& db = engine::AssetDatabase::Get();
-    const bool ok = db.LoadAll(o.AssetsDir);
-    for (const std::string& line : db.Errors()) std::printf("%s\n", line.c_str());
-    if (ok)
+    db.LoadAll(o.AssetsDir);
+    std::vector<std::string> problems = db.Errors();
+    // The index too: a file it misses, or one changed since it was written, would be missing or
+    // stale in the phone's package.
+    for (std::string& line : db.CheckIndex()) problems.push_back(std::move(line));
+    for (const std::string& line : problems) std::printf("%s\n", line.c_str());
+    if (problems.empty() && !db.UsedIndex())
+        std::printf("assets: %s is valid (no index.json: the folder was listed; a package needs one)\n",
+                    o.AssetsDir.c_str());
+    else if (problems.empty())
         std::printf("assets: %s is valid\n", o.AssetsDir.c_str());
     else
-        std::printf("assets: %zu problem(s) in %s\n", db.Errors().size(), o.AssetsDir.c_str());
+        std::printf("assets: %zu problem(s) in %s\n", problems.size(), o.AssetsDir.c_str());
     db.Clear();
-    return ok ? 0 : 1;
+    return problems.empty() ? 0 : 1;
 }
 
 // The engine modules of one run. Destroyed in reverse order after the shut-down, so nothing the
@@ -154,7 +176,6 @@ int InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::Scripted
     }
     m.Physics = std::make_unique<engine::PhysicsModule>();
     m.Audio = engine::AudioModule::Create(o.Headless);
-    engine::Font::SetDirectory((fs::path(o.AssetsDir) / "fonts").string());
     app::InstallModules({m.Input.get(), m.Physics.get(), m.Audio.get(), m.Render.get()});
     return 0;
 }

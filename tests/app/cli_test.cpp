@@ -58,7 +58,7 @@ protected:
             setenv("SDL_VIDEODRIVER", videoDriver, 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("XDG_DATA_HOME", (_tmp / "xdg").c_str(), 1);
-            for (const auto& [name, value] : environment) setenv(name, value, 1);
+            for (const auto& [name, value] : environment) value ? setenv(name, value, 1) : unsetenv(name);
             std::vector<char*> argv{const_cast<char*>(SPINSHOT_BINARY)};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -185,6 +185,24 @@ TEST_F(Cli, CheckAssetsListsEveryProblemWithFileAndPointer) {
         Run({"--headless", "--frames", "1", "--assets", std::string(SPINSHOT_TEST_FIXTURES) + "/assets_broken"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find("cut_short.json: "), std::string::npos) << run.Err;
+}
+
+// The index must describe the set exactly: a phone's package is loaded by it alone.
+TEST_F(Cli, CheckAssetsReportsAStaleIndex) {
+    const fs::path assets = _tmp / "assets";
+    fs::copy(SPINSHOT_ASSETS_DIR, assets, fs::copy_options::recursive);
+    // Still valid assets, but not the ones the index was written for.
+    std::ofstream(assets / "configuration.json", std::ios::app) << "\n";
+    fs::copy_file(assets / "pictures/ui/gear.json", assets / "pictures/ui/gear2.json");
+    fs::remove(assets / "fonts/README.md");
+    const Result r = Run({"--check-assets", "--assets", assets.string()});
+    EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+    const std::string again = " (run asset_index to write the index again)\n";
+    for (const std::string& line :
+         {"configuration.json: /: does not match its size and hash in index.json" + again,
+          "fonts/README.md: /: listed in index.json but missing" + again,
+          "pictures/ui/gear2.json: /: not in index.json" + again, std::string("assets: 3 problem(s) in ")})
+        EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\nin:\n" << r.Out;
 }
 
 // Whatever a file holds, the check names it and goes on to the next one.
@@ -402,12 +420,28 @@ TEST_F(Cli, WindowThatCannotOpenSaysSoInOneLine) {
     EXPECT_NE(r.Err.find("--headless", at), std::string::npos);
 }
 
-TEST_F(Cli, DefaultDataFolderFollowsXdgAndIsCreated) {
+TEST_F(Cli, DefaultDataFolderFollowsXdgOrThePlatformsFolderAndIsCreated) {
     const std::string assets = SmallAssets();
-    const Result r = Run({"--headless", "--frames", "1", "--assets", assets}, false);
-    ASSERT_EQ(r.Code, 0) << r.Err;
-    EXPECT_TRUE(fs::exists(_tmp / "xdg" / "spinshot" / "progress.db"));
-    EXPECT_TRUE(fs::exists(_tmp / "xdg" / "spinshot" / "spinshot.log"));
+    const std::string home = (_tmp / "home").string(), xdg = (_tmp / "xdg").string();
+    struct Case {
+        const char* What;
+        const char* Xdg;  // nullptr: unset
+        fs::path Folder;
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME set", xdg.c_str(), _tmp / "xdg" / "spinshot"},
+        {"unset: the platform's folder for the game", nullptr, _tmp / "home/.local/share/spinshot"},
+        {"set but empty counts as unset", "", _tmp / "home/.local/share/spinshot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(c.Folder);
+        const Result r = Run({"--headless", "--frames", "1", "--assets", assets}, false, "offscreen",
+                             {{"XDG_DATA_HOME", c.Xdg}, {"HOME", home.c_str()}});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_TRUE(fs::exists(c.Folder / "progress.db"));
+        EXPECT_TRUE(fs::exists(c.Folder / "spinshot.log"));
+    }
 }
 
 TEST_F(Cli, DataFolderThatIsAFileIsABadValue) {

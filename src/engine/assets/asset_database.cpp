@@ -1,9 +1,10 @@
 #include "engine/assets/asset_database.h"
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <SDL.h>
 
+#include <algorithm>
+
+#include "engine/assets/asset_index.h"
 #include "engine/assets/json_reader.h"
 #include "engine/core/log.h"
 #include "engine/core/printable.h"
@@ -12,18 +13,10 @@
 #include "engine/core/type_registry.h"
 
 namespace engine {
-namespace fs = std::filesystem;
-
 namespace {
 
 // Scene names come from game data and the command line: keep them inside the scenes folder.
-bool SafeSceneName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
-    for (const auto& part : fs::path(name)) {
-        if (part == ".." || part == ".") return false;
-    }
-    return true;
-}
+bool SafeSceneName(const std::string& name) { return IsSetPath(name); }
 
 }  // namespace
 
@@ -37,114 +30,103 @@ void AssetDatabase::Clear() {
     _assets.clear();
     _scenes.clear();
     _errors.clear();
-    _root.clear();
-    _realRoot.clear();
+    _usedIndex = false;
+    if (_source && Files::Current() == _source.get()) Files::Use(nullptr);
+    _source.reset();
 }
 
 void AssetDatabase::InstallAsSceneLoader() {
     Runtime::Get().SetSceneLoader([this](const std::string& name, Scene& scene) { return LoadScene(name, scene); });
 }
 
-bool AssetDatabase::ReadJson(const fs::path& path, const std::string& file, nlohmann::json& out,
-                             std::vector<std::string>& errors) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+bool AssetDatabase::ReadJson(const std::string& file, nlohmann::json& out, std::vector<std::string>& errors) const {
+    std::string text, error;
+    SDL_RWops* stream = _source ? _source->Open(file) : nullptr;
+    if (!stream || !Files::ReadAll(stream, text)) {
         errors.push_back(Located(file, "", "cannot read the file"));
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return ParseJson(buffer.str(), file, out, errors);
+    return ParseJson(text, file, out, errors);
 }
 
-bool AssetDatabase::Inside(const fs::path& path) const {
-    std::error_code ec;
-    const fs::path real = fs::canonical(path, ec);
-    if (ec) return false;
-    const fs::path rel = real.lexically_relative(_realRoot);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
-bool AssetDatabase::ListFiles(std::vector<fs::path>& files) {
-    bool complete = true;
-    std::vector<fs::path> folders{_root};
-    while (!folders.empty()) {
-        const fs::path folder = std::move(folders.back());
-        folders.pop_back();
-        std::error_code ec;
-        std::vector<fs::directory_entry> entries;
-        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-            entries.push_back(*it);
-        if (ec) {
-            const std::string name =
-                folder == _root ? _root.string() : folder.lexically_relative(_root).generic_string() + "/";
-            _errors.push_back(Located(name, "", "cannot list the folder: " + ec.message()));
-            complete = false;
-            continue;
+bool AssetDatabase::ListFiles(std::vector<std::string>& files) {
+    if (SDL_RWops* index = _source->Open(kAssetIndexFile)) {
+        std::string text;
+        std::vector<AssetIndexEntry> entries;
+        if (!Files::ReadAll(index, text)) {
+            _errors.push_back(Located(kAssetIndexFile, "", "cannot read the file"));
+            return false;
         }
-        // Sorted, so problems are listed in the same order on every machine.
-        std::sort(entries.begin(), entries.end());
-        for (const fs::directory_entry& entry : entries) {
-            const fs::path& path = entry.path();
-            std::error_code statusError;
-            const fs::file_status status = entry.symlink_status(statusError);
-            const bool json = path.extension() == ".json";
-            if (fs::is_symlink(status)) {
-                // A link may point anywhere; what it brings in must be part of this set. Linked
-                // folders are not followed (their files are listed where they really are).
-                if (!Inside(path)) {
-                    if (json || fs::is_directory(path, statusError))
-                        _errors.push_back(Located(path.lexically_relative(_root).generic_string(), "",
-                                                  "a link to outside the asset folder"));
-                } else if (json && fs::is_regular_file(path, statusError)) {
-                    files.push_back(path);
-                }
-            } else if (fs::is_directory(status)) {
-                folders.push_back(path);
-            } else if (json && fs::is_regular_file(status)) {
-                files.push_back(path);
-            }
-        }
+        if (!ParseAssetIndex(text, entries, _errors)) return false;
+        for (AssetIndexEntry& e : entries) files.push_back(std::move(e.Path));
+        _usedIndex = true;
+        return true;
     }
-    return complete;
+    std::vector<FileProblem> problems;
+    const Listing listing = _source->List(files, problems);
+    for (const FileProblem& p : problems) _errors.push_back(Located(p.File, "", p.Message));
+    if (listing == Listing::Unsupported) {
+        _errors.push_back(Located(_source->Name(), "", "no index.json, and this asset set cannot be listed"));
+        return false;
+    }
+    return listing == Listing::Complete;
 }
 
-bool AssetDatabase::LoadAll(const fs::path& root, Scenes scenes) {
+bool AssetDatabase::LoadAll(const std::string& root, Scenes scenes) {
+    return LoadAll(OpenFileSource(root), scenes);
+}
+
+bool AssetDatabase::LoadAll(std::shared_ptr<const FileSource> source, Scenes scenes) {
     Clear();
     // The module's own types must be known before any file names them.
     RegisterAssetTypes();
-    LoadSet(root, scenes == Scenes::Build);
+    _source = std::move(source);
+    Files::Use(_source);
+    LoadSet(scenes == Scenes::Build);
     // Messages quote file names and the designers' text (keys, names, values); each must stay one
     // visible line on a terminal.
     for (std::string& e : _errors) e = Printable(e);
     return _errors.empty();
 }
 
-void AssetDatabase::LoadSet(const fs::path& root, bool buildScenes) {
-    _root = root;
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) {
-        _errors.push_back(Located(root.string(), "", "no such asset folder"));
+std::vector<std::string> AssetDatabase::CheckIndex() const {
+    std::vector<std::string> errors;
+    if (!_source) return errors;
+    std::string text;
+    std::vector<AssetIndexEntry> entries;
+    SDL_RWops* index = _source->Open(kAssetIndexFile);
+    if (!index) return errors;
+    if (!Files::ReadAll(index, text)) {
+        errors.push_back(Located(kAssetIndexFile, "", "cannot read the file"));
+    } else if (ParseAssetIndex(text, entries, errors)) {
+        CheckAssetIndex(*_source, entries, errors);
+    }
+    for (std::string& e : errors) e = Printable(e);
+    return errors;
+}
+
+void AssetDatabase::LoadSet(bool buildScenes) {
+    std::string problem;
+    if (!_source->Exists(problem)) {
+        _errors.push_back(Located(_source->Name(), "", problem));
         return;
     }
-    _realRoot = fs::canonical(root, ec);
-    if (ec) {
-        _errors.push_back(Located(root.string(), "", "cannot resolve the folder: " + ec.message()));
-        return;
-    }
-    std::vector<fs::path> files;
+    std::vector<std::string> all;
     // A set with a folder missing would report every reference into it as broken; name the folder
     // and nothing else.
-    if (!ListFiles(files)) return;
+    if (!ListFiles(all)) return;
+    std::vector<std::string> files;
+    for (std::string& f : all)
+        if (f.size() > 5 && f.compare(f.size() - 5, 5, ".json") == 0 && f != kAssetIndexFile) files.push_back(f);
     if (files.empty() && _errors.empty()) {
-        _errors.push_back(Located(root.string(), "", "no asset files (*.json) in the folder"));
+        _errors.push_back(Located(_source->Name(), "", "no asset files (*.json) in the folder"));
         return;
     }
     // Sorted, so the error list reads the same on every machine.
     std::sort(files.begin(), files.end());
 
     // 1. Every asset object exists before anything refers to it.
-    for (const fs::path& path : files) AddFile(path, path.lexically_relative(root).generic_string());
+    for (const std::string& file : files) AddFile(file);
 
     // 2. Template trees; a template instanced by another is built first, on demand.
     for (auto& [name, entry] : _assets)
@@ -157,7 +139,6 @@ void AssetDatabase::LoadSet(const fs::path& root, bool buildScenes) {
         ctx.Assets = this;
         ctx.Errors = &_errors;
         ctx.File = entry.File;
-        ctx.Root = root.string();
         Reflector r(Reflector::Mode::Load, entry.Json, ctx, "");
         entry.Object->Reflect(r);
         r.CheckUnknownKeys({"type"});
@@ -168,7 +149,7 @@ void AssetDatabase::LoadSet(const fs::path& root, bool buildScenes) {
     for (const auto& [name, file] : _scenes) {
         if (!buildScenes) break;
         nlohmann::json json;
-        if (!ReadJson(root / file, file, json, _errors)) continue;
+        if (!ReadJson(file, json, _errors)) continue;
         Scene scratch(name);
         scratch.SuspendActivation();
         BuildScene(json, file, scratch, _errors);
@@ -177,7 +158,7 @@ void AssetDatabase::LoadSet(const fs::path& root, bool buildScenes) {
     for (auto& [name, entry] : _assets) entry.Json = nullptr;
 }
 
-void AssetDatabase::AddFile(const fs::path& path, const std::string& file) {
+void AssetDatabase::AddFile(const std::string& file) {
     const std::string name = file.substr(0, file.size() - 5);  // without ".json"
     const std::string top = file.substr(0, file.find('/'));
     if (top == "scenes" && file.find('/') != std::string::npos) {
@@ -186,7 +167,7 @@ void AssetDatabase::AddFile(const fs::path& path, const std::string& file) {
     }
     Entry entry;
     entry.File = file;
-    entry.Broken = !ReadJson(path, file, entry.Json, _errors);
+    entry.Broken = !ReadJson(file, entry.Json, _errors);
     if (top == "templates" && file.find('/') != std::string::npos) {
         entry.What = Kind::Template;
         auto t = std::make_unique<Template>();
@@ -218,7 +199,11 @@ void AssetDatabase::BuildTemplate(Entry& entry) {
     _building.push_back(&entry);
     nlohmann::json json = entry.Json;
     // An unnamed root takes the file's name, which is also how paths inside the template start.
-    if (json.is_object() && !json.contains("name")) json["name"] = fs::path(entry.File).stem().string();
+    if (json.is_object() && !json.contains("name")) {
+        const size_t slash = entry.File.rfind('/');
+        const std::string stem = entry.File.substr(slash == std::string::npos ? 0 : slash + 1);
+        json["name"] = stem.substr(0, stem.size() - 5);  // without ".json"
+    }
     ReflectContext ctx;
     ctx.Assets = this;
     ctx.Errors = &_errors;
@@ -260,14 +245,10 @@ bool AssetDatabase::LoadScene(const std::string& name, Scene& scene) {
         Log::Error("{}", Located(file, "", error));
         return false;
     }
-    // Checked again at load: the folder may have changed since it was listed.
-    if (!Inside(_root / file)) {
-        Log::Error("{}", Located(file, "", "a link to outside the asset folder"));
-        return false;
-    }
+    // The source checks links again at every open: the folder may have changed since it was listed.
     std::vector<std::string> errors;
     nlohmann::json json;
-    if (ReadJson(_root / file, file, json, errors)) BuildScene(json, file, scene, errors);
+    if (ReadJson(file, json, errors)) BuildScene(json, file, scene, errors);
     for (const std::string& e : errors) Log::Error("{}", Printable(e));
     return errors.empty();
 }

@@ -1,7 +1,11 @@
 #pragma once
-// The asset database: every designer file under the asset folder, loaded once and shared.
+// The asset database: every designer file of the asset set, loaded once and shared.
 //
-// Every *.json under the root is one asset, named by its path under the root without ".json"
+// The set is read through a FileSource (engine/core/files.h): a folder on desktop, the application
+// package on a phone. Its files are those its index.json lists (engine/assets/asset_index.h); a set
+// without an index is listed instead, which only a folder allows (so a designer can try a new file
+// before writing the index again). Every *.json of the set but the index is one asset, named by its path under the root
+// without ".json"
 // ("configuration", "templates/Coin", "pictures/cat"). Links are taken only to files inside the
 // root (whatever the link's own place), never to folders, so nothing outside the set loads:
 //   scenes/**      scene files { "objects": [ ... ] }, built on demand by LoadScene (and once by
@@ -16,13 +20,15 @@
 // (see json_reader.h for what a parse refuses); one is enough for LoadAll to answer false, and the
 // game refuses to start on that. So does an empty folder, and one with a folder that cannot be
 // listed (named alone: the files missing from it would only show as false errors elsewhere).
-#include <filesystem>
+// While the set loads, and until the next LoadAll or Clear, it is the source Files:: reads from, so
+// fonts and sounds an asset names come from the same set.
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/object_tree.h"
 #include "engine/core/reflect.h"
 
@@ -37,10 +43,17 @@ public:
     // them, and each is checked when it loads (a run's start-up, which then reads no scene it does
     // not show).
     enum class Scenes { Build, OnLoad };
-    // Forgets what was loaded and loads everything under `root`. False on any problem (see Errors).
-    bool LoadAll(const std::filesystem::path& root, Scenes scenes = Scenes::Build);
+    // Forgets what was loaded and loads everything under `root` (the build's source for it, see
+    // OpenFileSource). False on any problem (see Errors).
+    bool LoadAll(const std::string& root, Scenes scenes = Scenes::Build);
+    // The same from any source (a test's package stand-in, say).
+    bool LoadAll(std::shared_ptr<const FileSource> source, Scenes scenes = Scenes::Build);
     const std::vector<std::string>& Errors() const { return _errors; }
-    const std::filesystem::path& Root() const { return _root; }
+    // Whether the files came from the set's index.json (false: the folder was listed).
+    bool UsedIndex() const { return _usedIndex; }
+    // Every difference between index.json and the set's files (asset_index.h), for --check-assets;
+    // empty for a set without an index (one listed, in development) and while nothing is loaded.
+    std::vector<std::string> CheckIndex() const;
 
     // The asset of that name and type, or nullptr (also for a name of another type).
     template <class T>
@@ -85,21 +98,18 @@ private:
     };
 
     // LoadAll's passes over the set at `root`, problems into _errors.
-    void LoadSet(const std::filesystem::path& root, bool buildScenes);
-    // Every *.json of the set into `files`; false when a folder could not be listed.
-    bool ListFiles(std::vector<std::filesystem::path>& files);
-    // Whether `path`, links resolved, lies inside the asset folder.
-    bool Inside(const std::filesystem::path& path) const;
-    bool ReadJson(const std::filesystem::path& path, const std::string& file, nlohmann::json& out,
-                  std::vector<std::string>& errors) const;
-    void AddFile(const std::filesystem::path& path, const std::string& file);
+    void LoadSet(bool buildScenes);
+    // Every file of the set into `files`, from the index or a listing; false when there is none.
+    bool ListFiles(std::vector<std::string>& files);
+    bool ReadJson(const std::string& file, nlohmann::json& out, std::vector<std::string>& errors) const;
+    void AddFile(const std::string& file);
     void BuildTemplate(Entry& entry);
     // Builds a scene file's objects into `scene`, errors into `errors`.
     void BuildScene(const nlohmann::json& json, const std::string& file, Scene& scene,
                     std::vector<std::string>& errors);
 
-    std::filesystem::path _root;
-    std::filesystem::path _realRoot;  // _root with every link resolved
+    std::shared_ptr<const FileSource> _source;
+    bool _usedIndex = false;
     std::map<std::string, Entry> _assets;
     std::map<std::string, std::string> _scenes;  // scene name -> file under the root
     std::vector<std::string> _errors;

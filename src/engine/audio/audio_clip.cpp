@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <glm/gtc/constants.hpp>
 
 #include "engine/audio/audio_module.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -31,10 +31,6 @@ void AudioClip::Reflect(Reflector& r) {
     r("Volume", Volume);
     r("File", File);
     if (r.IsLoading()) {
-        // Asset files name their WAVs from the asset set's folder, wherever the game was started.
-        const std::string& root = r.Context().Root;
-        if (!File.empty() && !root.empty() && std::filesystem::path(File).is_relative())
-            File = (std::filesystem::path(root) / File).string();
         const std::string problem = Validate();
         if (!problem.empty())
             r.Error(r.Pointer(), problem);
@@ -80,11 +76,22 @@ std::vector<int16_t> Resampled(const std::vector<int16_t>& in, int from, int to)
     return out;
 }
 
+// Asset files name their WAVs from the top of the asset set (read through it, so from the package on
+// a phone); a path from the root of the disk is read as it stands.
+SDL_RWops* OpenWav(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return SDL_RWFromFile(path.c_str(), "rb");
+    std::string error;
+    SDL_RWops* stream = Files::Open(path, error);
+    if (!stream) SDL_SetError("%s", error.c_str());
+    return stream;
+}
+
 bool ReadWav(const std::string& path, std::vector<int16_t>& out) {
     SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len)) return false;
+    SDL_RWops* stream = OpenWav(path);
+    if (!stream || !SDL_LoadWAV_RW(stream, 1, &format, &buf, &len)) return false;
     // SDL makes it 16-bit mono at the file's own rate; the rate is ours to change.
     SDL_AudioCVT cvt;
     bool ok = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1, format.freq) >= 0;

@@ -77,7 +77,6 @@ struct ReflectContext {
     AssetResolver* Assets = nullptr;
     std::vector<std::string>* Errors = nullptr;  // "file: /json/pointer: message"
     std::string File;
-    std::string Root;  // the folder of the asset set, for files an asset names by a relative path
 };
 
 template <class T>

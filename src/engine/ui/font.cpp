@@ -4,11 +4,11 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string_view>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 
@@ -16,9 +16,25 @@ namespace engine {
 
 namespace {
 
-std::string& Directory() {
-    static std::string dir;
-    return dir;
+// Font files by name, read once: every face of a file (each size, each outline) opens its handle
+// on the same bytes in memory.
+std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& FileCache() {
+    static std::map<std::string, std::shared_ptr<const std::string>, std::less<>> files;
+    return files;
+}
+
+// The file's stream: the asset set's fonts/ folder first (the package, on a phone), then the copy
+// the build made beside the repository's assets and the system's DejaVu folder, which sets made for
+// tests without fonts of their own fall back to. A name with a folder of its own is read as it stands.
+SDL_RWops* OpenFontFile(const std::string& file) {
+    if (file.empty()) return nullptr;
+    if (file.front() == '/') return SDL_RWFromFile(file.c_str(), "rb");
+    std::string error;
+    if (SDL_RWops* stream = Files::Open("fonts/" + file, error)) return stream;
+#ifdef SPINSHOT_FONTS_DIR
+    if (SDL_RWops* stream = SDL_RWFromFile((std::string(SPINSHOT_FONTS_DIR) + "/" + file).c_str(), "rb")) return stream;
+#endif
+    return SDL_RWFromFile(("/usr/share/fonts/truetype/dejavu/" + file).c_str(), "rb");
 }
 
 bool EnsureTtf() {
@@ -58,8 +74,7 @@ struct FaceOrder {
 
 void Font::Reflect(Reflector& r) {
     r("File", File);
-    if (r.IsLoading() && !std::filesystem::exists(Resolve(File)))
-        r.Error(r.Pointer() + "/File", "no font file \"" + File + "\"");
+    if (r.IsLoading() && !Bytes(File)) r.Error(r.Pointer() + "/File", "no font file \"" + File + "\"");
 }
 
 Font& Font::DefaultBold() {
@@ -76,23 +91,12 @@ Font& Font::DefaultRegular() {
     return f;
 }
 
-void Font::SetDirectory(std::string dir) { Directory() = std::move(dir); }
-
-std::string Font::Resolve(const std::string& file) {
-    namespace fs = std::filesystem;
-    if (fs::path(file).is_absolute()) return file;
-    std::vector<std::string> dirs;
-    if (!Directory().empty()) dirs.push_back(Directory());
-#ifdef SPINSHOT_FONTS_DIR
-    dirs.push_back(SPINSHOT_FONTS_DIR);
-#endif
-    dirs.push_back("/usr/share/fonts/truetype/dejavu");
-    for (const auto& d : dirs) {
-        fs::path p = fs::path(d) / file;
-        std::error_code ec;
-        if (fs::exists(p, ec)) return p.string();
-    }
-    return file;
+std::shared_ptr<const std::string> Font::Bytes(const std::string& file) {
+    auto& cache = FileCache();
+    if (auto it = cache.find(file); it != cache.end()) return it->second;
+    auto bytes = std::make_shared<std::string>();
+    if (!Files::ReadAll(OpenFontFile(file), *bytes) || bytes->empty()) return nullptr;
+    return cache.emplace(file, std::move(bytes)).first->second;
 }
 
 FontFace* FontFace::Get(const Font& font, int pixelSize) {
@@ -101,17 +105,17 @@ FontFace* FontFace::Get(const Font& font, int pixelSize) {
     auto it = faces.find(FaceKeyView{font.File, pixelSize});
     if (it != faces.end()) return it->second.get();
     std::unique_ptr<FontFace> face(new FontFace());
-    if (!EnsureTtf() || !face->Open(Font::Resolve(font.File), pixelSize)) face.reset();
+    if (!EnsureTtf() || !face->Open(font.File, pixelSize)) face.reset();
     // A failure is remembered too.
     return faces.emplace(FaceKey{font.File, pixelSize}, std::move(face)).first->second.get();
 }
 
-bool FontFace::Open(const std::string& path, int px) {
-    _path = path;
+bool FontFace::Open(const std::string& file, int px) {
     _px = px;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    _bytes = Font::Bytes(file);
+    TTF_Font* f = OpenHandle();
     if (!f) {
-        Log::Error("fonts: cannot open \"{}\": {}", path, TTF_GetError());
+        Log::Error("fonts: cannot open \"{}\": {}", file, _bytes ? TTF_GetError() : "no such font file");
         return false;
     }
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
@@ -132,12 +136,19 @@ _TTF_Font* FontFace::FontFor(int outline) {
     for (auto& [o, f] : _fonts)
         if (o == outline) return f;
     // An outlined glyph comes from its own handle: switching one handle's outline flushes its cache.
-    TTF_Font* f = TTF_OpenFont(_path.c_str(), _px);
+    TTF_Font* f = OpenHandle();
     if (!f) return nullptr;
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     TTF_SetFontOutline(f, outline);
     _fonts.emplace_back(outline, f);
     return f;
+}
+
+_TTF_Font* FontFace::OpenHandle() const {
+    if (!_bytes) return nullptr;
+    // The handle reads the bytes in place; they live as long as the face (and the file cache).
+    SDL_RWops* stream = SDL_RWFromConstMem(_bytes->data(), static_cast<int>(_bytes->size()));
+    return stream ? TTF_OpenFontRW(stream, 1, _px) : nullptr;
 }
 
 bool FontFace::Pack(int w, int h, int& x, int& y) {
@@ -246,7 +257,7 @@ void FontFace::Uv(const Glyph& g, float& u0, float& v0, float& u1, float& v1) co
 }
 
 namespace {
-[[maybe_unused]] const bool kReset = ProcessState::Register("font directory", [] { Directory().clear(); });
+[[maybe_unused]] const bool kReset = ProcessState::Register("font files", [] { FileCache().clear(); });
 }  // namespace
 
 }  // namespace engine

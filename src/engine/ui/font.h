@@ -4,6 +4,7 @@
 // outline is still one texture). Layout is ours (rich_text.h); SDL2_ttf only supplies bitmaps and
 // metrics. Works without a window: headless layout uses the same metrics as the screen.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,10 +25,9 @@ public:
     // The bold face labels use when they name no font.
     static Font& DefaultBold();
     static Font& DefaultRegular();
-    // Where font files are looked for first (the app sets <assets>/fonts); then the build's copy,
-    // then the system's DejaVu folder.
-    static void SetDirectory(std::string dir);
-    static std::string Resolve(const std::string& file);
+    // The font file's bytes, read once through the asset set's fonts/ folder (then the build's copy
+    // and the system's DejaVu folder); nullptr when none has it.
+    static std::shared_ptr<const std::string> Bytes(const std::string& file);
 };
 
 struct Glyph {
@@ -59,13 +59,14 @@ public:
 
 private:
     FontFace() = default;
-    bool Open(const std::string& path, int px);
+    bool Open(const std::string& file, int px);
+    _TTF_Font* OpenHandle() const;
     _TTF_Font* FontFor(int outline);
     // Draws one glyph into the atlas, once (the next call finds it).
     const Glyph& Render(uint32_t codepoint, int outline);
     bool Pack(int w, int h, int& x, int& y);
 
-    std::string _path;
+    std::shared_ptr<const std::string> _bytes;
     int _px = 0;
     float _ascent = 0, _lineHeight = 0;
     std::vector<std::pair<int, _TTF_Font*>> _fonts;  // by outline width

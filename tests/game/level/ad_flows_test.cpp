@@ -51,7 +51,6 @@ protected:
         engine::Input::Current().SetScreenSize({540, 960});
         _physics = std::make_unique<engine::PhysicsModule>();
         _audio = engine::AudioModule::Create(true);
-        engine::Font::SetDirectory(std::string(SPINSHOT_ASSETS_DIR) + "/fonts");
         ASSERT_TRUE(engine::AssetDatabase::Get().LoadAll(SPINSHOT_ASSETS_DIR))
             << ::testing::PrintToString(engine::AssetDatabase::Get().Errors());
         engine::AssetDatabase::Get().InstallAsSceneLoader();

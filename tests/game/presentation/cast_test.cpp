@@ -36,7 +36,6 @@ protected:
     void SetUp() override {
         engine::ProcessState::ResetAll();
         engine::Runtime::Get().AddModule(&engine::AnimModule::Instance());
-        engine::Font::SetDirectory(std::string(SPINSHOT_ASSETS_DIR) + "/fonts");
         ASSERT_TRUE(engine::AssetDatabase::Get().LoadAll(SPINSHOT_ASSETS_DIR))
             << ::testing::PrintToString(engine::AssetDatabase::Get().Errors());
         Config = engine::AssetDatabase::Get().Find<Configuration>("configuration");

@@ -41,7 +41,6 @@ protected:
             fs::create_directories(_root / dir);
             fs::copy(assets / dir, _root / dir, fs::copy_options::recursive);
         }
-        engine::Font::SetDirectory((assets / "fonts").string());
         ASSERT_TRUE(engine::AssetDatabase::Get().LoadAll(_root))
             << ::testing::PrintToString(engine::AssetDatabase::Get().Errors());
         engine::Template* t = engine::AssetDatabase::Get().FindTemplate("templates/ui/UI");
