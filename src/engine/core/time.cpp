@@ -11,7 +11,8 @@ int Time::StartFrame(float realDelta, bool split) {
     realDelta = std::max(0.0f, realDelta);  // also turns NaN into 0
     _realSinceStartup += realDelta;
     ++_frameCount;
-    _frameUnscaled = Paused ? 0.0f : std::min(realDelta, MaxFrameTime);
+    _heldByGame = PausedByGame;
+    _frameUnscaled = Paused || PausedByGame ? 0.0f : std::min(realDelta, MaxFrameTime);
     const float scaled = _frameUnscaled * std::max(0.0f, Scale);
     _steps = 1;
     if (split && MaxStep > 0 && scaled > MaxStep) {
@@ -46,6 +47,8 @@ void Time::Reset() {
     _frameCount = 0;
     Scale = 1.0f;
     Paused = false;
+    PausedByGame = false;
+    _heldByGame = false;
     MaxStep = 0;
 }
 

@@ -30,6 +30,12 @@ public:
     // While set, frames advance no game time (Delta and UnscaledDelta are 0); real time still runs.
     // The renderer sets it while the window is minimised or in the background.
     static inline bool Paused = false;
+    // The game's own pause (its pause screen), which outlasts the platform's: the app back in the
+    // foreground clears Paused, but the run waits for the player. Either stops the game clock.
+    static inline bool PausedByGame = false;
+    // Whether PausedByGame was set when this frame began. What pauses or resumes in the middle of a
+    // frame takes effect from the next, so a frame is played either whole or not at all.
+    static bool HeldByGameThisFrame() { return _heldByGame; }
     // Longest step of scaled game time, in seconds; 0: every frame is one step. The game sets it
     // from how far its queries see and how fast things move.
     static inline float MaxStep = 0;
@@ -51,6 +57,7 @@ private:
     static inline float _frameUnscaled = 0;
     static inline int _steps = 1;
     static inline bool _stepped = false;
+    static inline bool _heldByGame = false;
     static inline double _gameTime = 0, _realSinceStartup = 0;
     static inline long _frameCount = 0;
 };

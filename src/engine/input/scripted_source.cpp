@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/lifecycle.h"
 #include "engine/core/printable.h"
 
 namespace engine {
@@ -115,9 +116,18 @@ bool ScriptedInputSource::Parse(std::string_view text, const std::string& fileNa
                 release.Frame = e.Frame + 1;
                 events.push_back(release);
             }
+        } else if (command == "app") {
+            if (!expectArgs(1, "an event name")) return false;
+            if (!AppEventFromName(w[3], e.Event))
+                return fail(
+                    fmt::format("unknown app event {} (expected background, foreground, focus-lost, "
+                                "focus-gained or low-memory)",
+                                Quoted(w[3])));
+            e.What = ScriptEvent::Kind::App;
+            events.push_back(e);
         } else {
-            return fail(fmt::format("unknown command {} (expected down, move, up, tap, key, hold, release or quit)",
-                                    Quoted(command)));
+            return fail(fmt::format(
+                "unknown command {} (expected down, move, up, tap, key, hold, release, app or quit)", Quoted(command)));
         }
     }
     // Stable: what one frame holds plays in the order it was written.
@@ -168,6 +178,11 @@ void ScriptedInputSource::Poll(InputState& state) {
                 break;
             case ScriptEvent::Kind::Quit:
                 state.RequestQuit();
+                break;
+            case ScriptEvent::Kind::App:
+                // As on the platform: what was held is let go when the app or its window goes away.
+                if (e.Event == AppEvent::WillEnterBackground || e.Event == AppEvent::FocusLost) state.ReleaseAll();
+                Lifecycle::Notify(e.Event);
                 break;
         }
     }

@@ -9,6 +9,8 @@
 //   at FRAME key NAME      key pressed in FRAME, released in FRAME + 1
 //   at FRAME hold NAME     key goes down and stays held ...
 //   at FRAME release NAME  ... until released
+//   at FRAME app EVENT     the platform's app event (engine/core/lifecycle.h): background,
+//                          foreground, focus-lost, focus-gained or low-memory
 //   at FRAME quit          the run stops after FRAME
 //
 // FRAME counts the frames of the run from 1 (the first frame). Positions are screen pixels, origin
@@ -21,16 +23,18 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/lifecycle.h"
 #include "engine/input/input_module.h"
 
 namespace engine {
 
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, KeyPress, KeyRelease, Quit };
+    enum class Kind { Down, Move, Up, KeyPress, KeyRelease, App, Quit };
     int64_t Frame = 1;
     Kind What = Kind::Down;
     glm::vec2 Position{0.0f};
     Key KeyCode = Key::Unknown;
+    AppEvent Event = AppEvent::FocusLost;
     int Line = 0;  // where it was written, for messages
 };
 

@@ -2,9 +2,36 @@
 
 #include <SDL.h>
 
+#include "engine/core/lifecycle.h"
+
 namespace engine {
 
+namespace {
+
+// SDL asks for the app events to be handled inside its event watch, before SDL_PushEvent returns:
+// on a phone, once the background event is out, the event pump may block until the app is back,
+// or the process may be killed. SDL sends them from its event pump, on the main thread.
+int WatchAppEvents(void*, SDL_Event* e) {
+    switch (e->type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+            Lifecycle::Notify(AppEvent::WillEnterBackground);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            Lifecycle::Notify(AppEvent::DidEnterForeground);
+            break;
+        case SDL_APP_LOWMEMORY:
+            Lifecycle::Notify(AppEvent::LowMemory);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+}  // namespace
+
 SdlInputSource::SdlInputSource(SDL_Window* window) : _window(window) {
+    SDL_AddEventWatch(WatchAppEvents, nullptr);
     // A phone delivers fingers; the mouse events SDL makes up from them would count every press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -19,6 +46,7 @@ SdlInputSource::SdlInputSource(SDL_Window* window) : _window(window) {
 }
 
 SdlInputSource::~SdlInputSource() {
+    SDL_DelEventWatch(WatchAppEvents, nullptr);
     if (_textStarted && SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
 }
 
@@ -81,6 +109,8 @@ void SdlInputSource::Poll(InputState& state) {
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
                     e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     state.ReleaseAll();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Lifecycle::Notify(AppEvent::FocusLost);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Lifecycle::Notify(AppEvent::FocusGained);
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
                 state.ReleaseAll();

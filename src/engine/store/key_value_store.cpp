@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
 #include "engine/core/printable.h"
 #include "engine/core/process_state.h"
@@ -27,6 +28,9 @@ namespace fs = std::filesystem;
 constexpr int kOpenWaitMs = 2000;
 // Closing at exit may wait longer: no frame is waiting any more, and it is the changes' last chance.
 constexpr int kCloseWaitMs = 5000;
+// Going to the background may wait less: the phone gives the app a few seconds before it counts as
+// not answering.
+constexpr int kBackgroundWaitMs = 2000;
 // A full or failing disk is given about two seconds of frames before the next try; a lock held by
 // another program is tried again every frame, which costs one system call.
 constexpr int kFramesBetweenRetries = 120;
@@ -390,6 +394,14 @@ bool KeyValueStore::Flush() {
     return false;
 }
 
+bool KeyValueStore::FlushWaiting(int waitMs) {
+    if (!_db || PendingWrites() == 0) return Flush();
+    sqlite3_busy_timeout(_db, waitMs);
+    const bool written = Flush();
+    sqlite3_busy_timeout(_db, 0);
+    return written;
+}
+
 void KeyValueStore::LateFrame() {
     if (!_db || PendingWrites() == 0) return;
     if (_framesUntilRetry > 0) {
@@ -471,6 +483,10 @@ nlohmann::json KeyValueStore::ToJson() const {
 namespace {
 // Closed, the default store works in memory again, empty, until the app opens its file.
 [[maybe_unused]] const bool kReset = ProcessState::Register("store", [] { KeyValueStore::Default().Close(); });
+// Before the background event returns: the process may not live to see another frame.
+[[maybe_unused]] const int kBackground = Lifecycle::Add([](AppEvent e) {
+    if (e == AppEvent::WillEnterBackground) KeyValueStore::Default().FlushWaiting(kBackgroundWaitMs);
+});
 }  // namespace
 
 }  // namespace engine

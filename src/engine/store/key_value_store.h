@@ -8,7 +8,8 @@
 // synced), so a value set just before the process is killed or the phone loses power is there on
 // the next start. No write waits either: when another program holds the file's lock, or the disk
 // refuses for a moment (full), the change is kept, tried again at the end of each frame (as a
-// RuntimeModule) and at the latest on Close; it is never dropped while the store is open.
+// RuntimeModule), when the app goes to the background, and at the latest on Close; it is never
+// dropped while the store is open.
 //
 // The game never crashes on its save file: a file that is not a database (garbage, cut short,
 // another program's tables) is moved aside as "<name>.corrupt-<timestamp>" with one log line, and a
@@ -69,6 +70,10 @@ public:
 
     // Writes every change still waiting, without waiting for a lock; true when none is left.
     bool Flush();
+    // The same, waiting up to `waitMs` for another program's lock. The default store does this
+    // when the app is about to go to the background (engine/core/lifecycle.h), since a phone may
+    // kill the process right after.
+    bool FlushWaiting(int waitMs);
     // Changed keys not written to the file yet (a key deleted counts, and so does DeleteAll).
     size_t PendingWrites() const { return _dirty.size() + (_clearFirst ? 1 : 0); }
 

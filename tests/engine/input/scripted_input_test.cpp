@@ -144,6 +144,8 @@ TEST(ScriptParse, BadLinesNameFileLineAndProblem) {
         {"at 1 up now", "s.txt:1: \"up\" takes nothing after it"},
         {"at 1 key Hyper", "s.txt:1: unknown key \"Hyper\""},
         {"at 1 hold", "s.txt:1: \"hold\" takes a key name"},
+        {"at 1 app sleep", "s.txt:1: unknown app event \"sleep\""},
+        {"at 1 app", "s.txt:1: \"app\" takes an event name"},
         {"at 2", "s.txt:1: expected \"at FRAME COMMAND\""},
         {"down 1 2", "s.txt:1: expected \"at FRAME COMMAND\", found \"down\""},
     };

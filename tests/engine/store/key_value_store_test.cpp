@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "as_ordinary_user.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 
@@ -404,6 +405,38 @@ TEST_F(StoreTest, WriteSurvivesTheProcessBeingKilledRightAfter) {
     EXPECT_EQ(s.GetInt("Money", 0), 1234);
     EXPECT_EQ(s.GetString("Players", ""), "0;2;");
     EXPECT_TRUE(SetAsideFiles().empty());
+}
+
+// A phone may kill the app right after telling it that it goes to the background: a change still
+// waiting for a lock must be on disk by the time that event has been handled.
+TEST_F(StoreTest, GoingToTheBackgroundWritesWhatWaitsBeforeTheProcessIsKilled) {
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "told it goes to the background" : "killed without a word");
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KeyValueStore& s = KeyValueStore::Default();
+            if (!s.Open(_file)) _exit(3);
+            s.SetInt("Money", 1);
+            sqlite3* other = nullptr;
+            if (sqlite3_open(_file.c_str(), &other) != SQLITE_OK) _exit(4);
+            sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            s.SetInt("Money", 77);  // waits in memory: the other connection holds the lock
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (s.PendingWrites() != 1) _exit(5);
+            if (told) engine::Lifecycle::Notify(engine::AppEvent::WillEnterBackground);
+            raise(SIGKILL);
+            _exit(6);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+        KeyValueStore s;
+        ASSERT_TRUE(s.Open(_file));
+        EXPECT_EQ(s.GetInt("Money", 0), told ? 77 : 1);
+    }
 }
 
 }  // namespace
