@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/process_state.h"
+#include "engine/core/runtime.h"
 
 namespace game {
 namespace {
@@ -51,6 +52,23 @@ void Helper::PrewarmCached(const engine::Template* effect, int copies) {
 }
 
 void Helper::ClearCached() { Cached().clear(); }
+
+int Helper::TrimCached(int keep) {
+    int destroyed = 0;
+    const auto limit = static_cast<std::size_t>(std::max(keep, 0));
+    for (auto& [effect, list] : Cached()) {
+        while (list && list->size() > limit) {
+            if (engine::SceneObject* copy = list->back().Get()) {
+                // Out of the list first: a copy destroyed while idle must not come back to it.
+                if (auto* cache = copy->GetComponent<CacheOnDisable>()) cache->Cached.reset();
+                engine::Destroy(copy);
+                ++destroyed;
+            }
+            list->pop_back();
+        }
+    }
+    return destroyed;
+}
 
 void CacheOnDisable::OnDisable() {
     if (Cached) Cached->push_back(&GetSceneObject());

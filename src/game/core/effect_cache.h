@@ -45,6 +45,10 @@ void PrewarmCached(const engine::Template* effect, int copies);
 // Forgets every list (Game, when its level ends).
 void ClearCached();
 
+// Destroys the idle copies of every list beyond its first `keep` (the system is short of memory:
+// what was made for a busy moment can be made again; the warm copies stay). Returns how many went.
+int TrimCached(int keep);
+
 }  // namespace Helper
 
 // Added by the cache to every copy it makes: on deactivation, for whatever reason, the copy goes to

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/frame_stats.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -26,7 +27,15 @@ void Game::Reflect(engine::Reflector& r) {
     r("Configuration", Configuration);
 }
 
-void Game::Start() { StartRoutine(Run(), "Game"); }
+void Game::Start() {
+    StartRoutine(Run(), "Game");
+    // Short of memory: the effect copies made for the busiest moments so far go; the warm ones stay.
+    _appEvents = engine::Lifecycle::Add([this](engine::AppEvent e) {
+        if (e != engine::AppEvent::LowMemory || !Configuration) return;
+        const int dropped = Helper::TrimCached(Configuration->PrewarmedEffects);
+        engine::Log::Info("Game: low memory: {} idle effect copies dropped", dropped);
+    });
+}
 
 engine::Routine Game::Run() {
     game::SceneData* sceneData = SceneData.Get();
@@ -77,6 +86,9 @@ engine::Routine Game::Run() {
 
 void Game::Update() {
     if (!_systems) return;
+    // Paused by the player (or for them, when the app went away): the run stands exactly as it was,
+    // whatever the finger does over the pause screen.
+    if (engine::Time::HeldByGameThisFrame()) return;
     // Read every frame: the tuning screen may change the speeds in play.
     engine::Time::MaxStep = Helper::LongestStep(*Configuration);
     try {
@@ -88,6 +100,8 @@ void Game::Update() {
 }
 
 void Game::OnDestroy() {
+    if (_appEvents) engine::Lifecycle::Remove(_appEvents);
+    _appEvents = 0;
     // The level's effect copies go with its scene; the next level starts with no idle copies.
     Helper::ClearCached();
     TearDown();

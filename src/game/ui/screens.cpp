@@ -10,6 +10,7 @@
 #include "engine/core/build_flags.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/core/time.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
 #include "game/services/ads_wrapper.h"
@@ -108,6 +109,50 @@ void GameScreen::Reflect(engine::Reflector& r) {
     r("CoinFlights", CoinFlights);
     r("MultiplierBanner", MultiplierBanner);
     r("LevelProgress", LevelProgress);
+    r("PauseButton", PauseButton);
+}
+
+void GameScreen::Start() {
+    if (engine::Button* pause = PauseButton.Get())
+        pause->OnClick.AddListener(*this, [] {
+            if (UI* ui = engine::Services::Get<UI>()) ui->PauseRun();
+        });
+}
+
+// ---- PauseScreen ----
+
+void PauseScreen::Reflect(engine::Reflector& r) {
+    r("ResumeButton", ResumeButton);
+    r("RestartButton", RestartButton);
+    r("SoundsToggle", SoundsToggle);
+}
+
+void PauseScreen::Start() {
+    if (engine::Button* resume = ResumeButton.Get()) resume->OnClick.AddListener(*this, [this] { Resume(); });
+    if (engine::Button* restart = RestartButton.Get()) restart->OnClick.AddListener(*this, [this] { Restart(); });
+    if (SwitchToggle* sounds = SoundsToggle.Get())
+        sounds->onValueChanged.AddListener(*this, [](bool value) { Progress::SetMusicOn(value); });
+}
+
+void PauseScreen::Show(bool state) {
+    Screen::Show(state);
+    engine::Time::PausedByGame = state;
+    if (!state) return;
+    if (SwitchToggle* sounds = SoundsToggle.Get()) sounds->isOn(Progress::MusicOn());
+}
+
+// The clock must not stay stopped for a screen that is gone (the process shutting down, a test).
+void PauseScreen::OnDestroy() {
+    if (IsShown()) engine::Time::PausedByGame = false;
+}
+
+bool PauseScreen::IsShown() const { return GetSceneObject().ActiveSelf(); }
+
+void PauseScreen::Resume() { Show(false); }
+
+void PauseScreen::Restart() {
+    Show(false);
+    Helper::LoadLevel(false);
 }
 
 // ---- WinScreen ----

@@ -81,8 +81,35 @@ public:
     engine::Ref<CoinFlight> CoinFlights;
     engine::Ref<PopBanner> MultiplierBanner;
     engine::Ref<ProgressBar> LevelProgress;
+    engine::Ref<engine::Button> PauseButton;  // opens the pause screen
 
     void Reflect(engine::Reflector& r) override;
+    void Start() override;
+};
+
+// Over a run that is paused: the game clock stands still (Time::PausedByGame) and no system of the
+// level runs until the player resumes, so the run goes on exactly where it stopped. Opened by the
+// run screen's pause control, the back key, and the app losing the focus or going to the background
+// (UI::PauseRun), so a player who was interrupted is not killed on return.
+class PauseScreen final : public Screen {
+public:
+    SPINSHOT_COMPONENT(PauseScreen)
+
+    engine::Ref<engine::Button> ResumeButton;
+    engine::Ref<engine::Button> RestartButton;
+    engine::Ref<SwitchToggle> SoundsToggle;
+
+    void Reflect(engine::Reflector& r) override;
+    void Start() override;
+    // Shown, the clock stops and the sound switch takes the stored value; hidden, the clock runs.
+    void Show(bool state) override;
+    void OnDestroy() override;
+    bool IsShown() const;
+
+    // The button actions (public for the back key and tests).
+    void Resume();
+    // The same level from its start, without an interstitial: the run was the player's to abandon.
+    void Restart();
 };
 
 // Which group is shown, and the labels, are set by the state machine on Win: the double-coin group

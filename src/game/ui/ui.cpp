@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/core/dump.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
+#include "engine/input/input.h"
+#include "game/core/game_data.h"
 #include "game/ui/celebration.h"
 #include "game/ui/screen_flows.h"
 #include "game/ui/widgets.h"
@@ -18,6 +23,7 @@ void UI::Reflect(engine::Reflector& r) {
     r("SettingsScreen", SettingsScreen);
     r("WinScreen", WinScreen);
     r("MenuScreen", MenuScreen);
+    r("PauseScreen", PauseScreen);
     r("DebugScreen", DebugScreen);
     r("UnlockScreen", UnlockScreen);
     r("SkinScreen", SkinScreen);
@@ -26,7 +32,73 @@ void UI::Reflect(engine::Reflector& r) {
     r("AudioSource", AudioSource);
 }
 
-void UI::Start() { engine::DontDestroyOnLoad(GetSceneObject()); }
+void UI::Start() {
+    engine::DontDestroyOnLoad(GetSceneObject());
+    _appEvents = engine::Lifecycle::Add([this](engine::AppEvent e) {
+        // The pause screen stays when the app comes back: the player resumes when ready.
+        if (e == engine::AppEvent::FocusLost || e == engine::AppEvent::WillEnterBackground) PauseRun();
+    });
+}
+
+void UI::OnDestroy() {
+    if (_appEvents) engine::Lifecycle::Remove(_appEvents);
+    _appEvents = 0;
+}
+
+void UI::Update() {
+    if (engine::Input::GetKeyDown(engine::Key::Escape)) Back();
+}
+
+namespace {
+
+bool IsShown(const Screen* screen) { return screen && screen->GetSceneObject().ActiveSelf(); }
+
+States CurrentState() {
+    const GameData* data = engine::Services::Get<GameData>();
+    return data ? data->State : States::None;
+}
+
+}  // namespace
+
+void UI::PauseRun() {
+    game::PauseScreen* pause = PauseScreen.Get();
+    if (!pause || pause->IsShown() || CurrentState() != States::Playing) return;
+    pause->Show(true);
+}
+
+void UI::Back() {
+    if (game::PauseScreen* pause = PauseScreen.Get(); IsShown(pause)) {
+        pause->Resume();
+        return;
+    }
+    // Panels over the menu, the one drawn last (on top) first.
+    for (Screen* panel :
+         std::initializer_list<Screen*>{ThreePrizeScreen.Get(), AdditionalCubeScreen.Get(), UnlockScreen.Get(),
+                                        SkinScreen.Get(), DebugScreen.Get(), SettingsScreen.Get()}) {
+        if (!IsShown(panel)) continue;
+        panel->Show(false);
+        return;
+    }
+    switch (CurrentState()) {
+        case States::Playing:
+            PauseRun();
+            return;
+        case States::Lose:
+            if (game::LoseScreen* lose = LoseScreen.Get(); IsShown(lose)) lose->Restart();
+            return;
+        case States::Win:
+            if (game::WinScreen* win = WinScreen.Get(); IsShown(win)) win->NextLevel();
+            return;
+        case States::BeforeStart:
+            if (IsShown(MenuScreen.Get())) {
+                engine::Log::Info("ui: back on the menu: leaving the game");
+                engine::Input::Current().RequestQuit();
+            }
+            return;
+        default:
+            return;
+    }
+}
 
 void UI::ResetState() {
     ++_resetCount;
@@ -40,6 +112,7 @@ void UI::ResetState() {
     hide(SettingsScreen.Get());
     hide(UnlockScreen.Get());
     hide(ThreePrizeScreen.Get());
+    hide(PauseScreen.Get());
 }
 
 void UI::PlayOneShot(const engine::AudioClip* clip) {
@@ -192,6 +265,11 @@ nlohmann::json DumpScreens() {
     if (const game::LoseScreen* lose = ui->LoseScreen.Get())
         j["LoseScreen"] = {
             {"Shown", Shown(lose)}, {"Progress", Label(lose->ProgressLabel)}, {"Message", Label(lose->Message)}};
+    if (const game::PauseScreen* pause = ui->PauseScreen.Get()) {
+        const SwitchToggle* sounds = pause->SoundsToggle.Get();
+        j["PauseScreen"] = {{"Shown", Shown(pause)},
+                            {"SoundsToggle", sounds ? nlohmann::json(sounds->isOn()) : nlohmann::json()}};
+    }
     if (const game::SettingsScreen* settings = ui->SettingsScreen.Get()) {
         const SwitchToggle* invert = settings->InvertToggle.Get();
         const SwitchToggle* sounds = settings->SoundsToggle.Get();
@@ -225,6 +303,7 @@ void RegisterScreenTypes() {
     TypeRegistry::RegisterComponent<game::WinScreen>("WinScreen");
     TypeRegistry::RegisterComponent<game::LoseScreen>("LoseScreen");
     TypeRegistry::RegisterComponent<game::SettingsScreen>("SettingsScreen");
+    TypeRegistry::RegisterComponent<game::PauseScreen>("PauseScreen");
     TypeRegistry::RegisterComponent<SwitchToggle>("SwitchToggle");
     TypeRegistry::RegisterComponent<SwitchPicture>("SwitchPicture");
     TypeRegistry::RegisterComponent<CloseScreenButton>("CloseScreenButton");

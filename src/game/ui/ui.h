@@ -27,6 +27,7 @@ public:
     engine::Ref<game::SettingsScreen> SettingsScreen;
     engine::Ref<game::WinScreen> WinScreen;
     engine::Ref<game::MenuScreen> MenuScreen;
+    engine::Ref<game::PauseScreen> PauseScreen;
     engine::Ref<game::DebugScreen> DebugScreen;                    // the tuning screen (development builds)
     engine::Ref<game::UnlockScreen> UnlockScreen;                  // the skip-level offer
     engine::Ref<game::SkinScreen> SkinScreen;                      // the character collection
@@ -37,8 +38,12 @@ public:
 
     void Reflect(engine::Reflector& r) override;
 
-    // Survives every scene load from here on.
+    // Survives every scene load from here on; from now on the app losing the focus or going to the
+    // background pauses a run (PauseRun).
     void Start() override;
+    void OnDestroy() override;
+    // The back key (Escape on desktop, the phone's back button) each frame it is pressed: Back.
+    void Update() override;
     // At every level start: hides the lose, win, run, menu, settings, unlock and prize-chest screens,
     // in that order, each through its own Show(false). The tuning, skin and extra-cube screens keep
     // their state.
@@ -59,12 +64,22 @@ public:
     // The share of the level the run has come, as last shown (the lose screen's figure).
     float RunProgress() const { return _runProgress; }
 
+    // Opens the pause screen while a run is being played (GameData.State is Playing); anything else
+    // (the menu, the finale, a won or lost run, a screen already paused) is left as it is.
+    void PauseRun();
+    // One screen back: the pause screen resumes its run; a panel over the menu (settings, skins,
+    // offers) closes; a run in play pauses; the lose screen restarts and the win screen goes on to
+    // the next level, both back to the menu of a level; on the menu itself the game ends (on a
+    // phone, the app closes). During the finale it does nothing.
+    void Back();
+
     // Level starts seen, for tests and dumps.
     int ResetCount() const { return _resetCount; }
 
 private:
     int _resetCount = 0;
     float _runProgress = 0;
+    int _appEvents = 0;  // our lifecycle handler, while the root lives
 };
 
 // Registers the screen types with the type registry (called by the game's type registration), and

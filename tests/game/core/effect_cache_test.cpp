@@ -92,5 +92,28 @@ TEST_F(EffectCacheTest, PrewarmedCopiesWaitIdleAndAreTakenBeforeAnyIsMade) {
     EXPECT_EQ(Helper::Cached().at(&effect)->size(), 2u);
 }
 
+// Short of memory, the copies made for a busy moment go and the warm ones stay; a copy in play is
+// not touched and, once finished, is idle in its list again.
+TEST_F(EffectCacheTest, TrimmingDropsIdleCopiesBeyondTheWarmOnes) {
+    Helper::PrewarmCached(&effect, 2);
+    std::vector<engine::Ref<engine::SceneObject>> busy;
+    for (int i = 0; i < 5; ++i) busy.emplace_back(Helper::SpawnCached(&effect, {}, glm::quat(1, 0, 0, 0)));
+    engine::Ref<engine::SceneObject> playing(Helper::SpawnCached(&effect, {}, glm::quat(1, 0, 0, 0)));
+    for (auto& copy : busy) copy->SetActive(false);  // finished
+    ASSERT_EQ(Helper::Cached().at(&effect)->size(), 5u);
+
+    EXPECT_EQ(Helper::TrimCached(2), 3);
+    EXPECT_EQ(Helper::Cached().at(&effect)->size(), 2u);
+    ASSERT_TRUE(playing);
+    EXPECT_TRUE(playing->ActiveSelf());
+    Frames(1);
+    int alive = 0;
+    for (const auto& copy : busy) alive += copy ? 1 : 0;
+    EXPECT_EQ(alive, 2) << "the earliest finished stay";
+    Frames(3);
+    EXPECT_EQ(Helper::Cached().at(&effect)->size(), 3u) << "the one in play came back when it finished";
+    EXPECT_EQ(Helper::TrimCached(5), 0);
+}
+
 }  // namespace
 }  // namespace game
