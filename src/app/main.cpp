@@ -35,7 +35,8 @@
 #include "engine/physics/physics_module.h"
 #include "engine/render/render_module.h"
 #include "engine/store/key_value_store.h"
-#include "engine/ui/font.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/safe_area.h"
 #include "game/autoplay/autoplay.h"
 #include "game/level/game_types.h"
 #include "sdk/event_journal.h"
@@ -176,6 +177,11 @@ int InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::Scripted
     }
     m.Physics = std::make_unique<engine::PhysicsModule>();
     m.Audio = engine::AudioModule::Create(o.Headless);
+    // Screens lay out inside the safe area: the one asked for, or the one the platform reports.
+    if (const auto& a = o.SafeAreaPixels)
+        engine::Canvas::SafeAreaInsets = glm::vec4(a->Left, a->Top, a->Right, a->Bottom);
+    else
+        engine::Canvas::SafeAreaInsets = engine::PlatformSafeAreaInsets();
     app::InstallModules({m.Input.get(), m.Physics.get(), m.Audio.get(), m.Render.get()});
     return 0;
 }

@@ -36,6 +36,16 @@ bool ParseWindow(const std::string& text, int& w, int& h) {
     h = static_cast<int>(b);
     return true;
 }
+// "TOP,BOTTOM,LEFT,RIGHT", each from 0 to 16384 pixels.
+bool ParseSafeArea(const std::string& text, SafeArea& out) {
+    unsigned v[4] = {};
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%5u,%5u,%5u,%5u%c", &v[0], &v[1], &v[2], &v[3], &extra) != 4) return false;
+    for (unsigned x : v)
+        if (x > 16384) return false;
+    out = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
+    return true;
+}
 }  // namespace
 
 int ParseOptions(int argc, char** argv, LaunchOptions& o) {
@@ -113,6 +123,10 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
     const CLI::Option* runOnly[] = {framesOpt, dtOpt,         seedOpt,     scriptOpt,
                                     dumpOpt,   screenshotOpt, autoplayOpt, statsOpt};
     auto* windowOpt = cli.add_option("--window", window, "Window (and headless screen) size WxH, default 540x960");
+    std::string safeArea;
+    auto* safeAreaOpt = cli.add_option("--safe-area", safeArea,
+                                       "Screen pixels a notch or gesture bar takes: TOP,BOTTOM,LEFT,RIGHT (try a "
+                                       "phone's shape; default: what the platform reports)");
     cli.add_flag("--gles", o.Gles, "Draw with GLES 3.0 instead of desktop GL 3.3");
     bool noVsync = false;
     cli.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
@@ -164,6 +178,16 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
     if (*windowOpt && !ParseWindow(window, o.Width, o.Height))
         return oneLine(
             fmt::format("--window: {} is not WxH with sides from 1 to 16384, e.g. 540x960", engine::Quoted(window)));
+    if (*safeAreaOpt) {
+        SafeArea area;
+        if (!ParseSafeArea(safeArea, area))
+            return oneLine(fmt::format("--safe-area: {} is not TOP,BOTTOM,LEFT,RIGHT in pixels, e.g. 88,68,0,0",
+                                       engine::Quoted(safeArea)));
+        if (area.Top + area.Bottom >= o.Height || area.Left + area.Right >= o.Width)
+            return oneLine(fmt::format("--safe-area: {} leaves no room on a {}x{} screen", engine::Quoted(safeArea),
+                                       o.Width, o.Height));
+        o.SafeAreaPixels = area;
+    }
     if (o.Headless && !o.Screenshot.empty()) return oneLine("--screenshot needs a window; drop --headless");
     return -1;
 }

@@ -6,6 +6,10 @@
 
 namespace app {
 
+struct SafeArea {
+    int Top = 0, Bottom = 0, Left = 0, Right = 0;
+};
+
 struct LaunchOptions {
     bool Headless = false;
     std::optional<int64_t> Frames;  // none: until quit (windowed) or 600 frames (headless)
@@ -26,6 +30,9 @@ struct LaunchOptions {
     bool Vsync = true;
     int Fps = 60;     // frames a second at most without vsync; 0: uncapped
     std::string Ads;  // "none", "local" or "failing"; empty: the settings decide
+    // --safe-area: screen pixels a notch or gesture bar would take at the top, bottom, left and
+    // right; none: what the platform reports.
+    std::optional<SafeArea> SafeAreaPixels;
 };
 
 // Headless runs without --frames stop after this many frames, so a forgotten --frames never hangs CI.

@@ -130,6 +130,10 @@ TEST_F(Cli, BadCommandLinesExitTwoWithOneClearLine) {
         {{"--headless", "--dump", ""}, "--dump: needs a file name"},
         {{"--headless", "--data-dir", ""}, "--data-dir: needs a folder name"},
         {{"--screenshot", ""}, "--screenshot: needs a file name"},
+        {{"--headless", "--safe-area", "88,68"}, "--safe-area: \"88,68\" is not TOP,BOTTOM,LEFT,RIGHT in pixels"},
+        {{"--headless", "--safe-area", "1,2,3,-4"}, "is not TOP,BOTTOM,LEFT,RIGHT"},
+        {{"--headless", "--window", "540x960", "--safe-area", "500,460,0,0"},
+         "--safe-area: \"500,460,0,0\" leaves no room on a 540x960 screen"},
         {{"--check-assets", "--dump", "out.json"}, "--check-assets runs no frame, so --dump would do nothing"},
         {{"--check-assets", "--frames", "10"}, "--check-assets runs no frame, so --frames would do nothing"},
         {{"--check-assets", "--autoplay"}, "--autoplay would do nothing"},
@@ -166,7 +170,7 @@ TEST_F(Cli, VersionAndHelpExitZero) {
     EXPECT_EQ(help.Code, 0);
     for (const char* option : {"--headless", "--frames", "--dt", "--seed", "--data-dir", "--assets", "--dev",
                                "--script", "--dump", "--screenshot", "--check-assets", "--autoplay", "--stats",
-                               "--window", "--gles", "--no-vsync", "--fps", "--ads"})
+                               "--window", "--safe-area", "--gles", "--no-vsync", "--fps", "--ads"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 }
 
