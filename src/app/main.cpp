@@ -165,6 +165,9 @@ int InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::Scripted
         std::string error;
         m.Render = engine::RenderModule::Create(ro, error);
         if (!m.Render) return Fail(1, "cannot open the game window: {} (try --headless)", error);
+        engine::Dump::Register("Render", [render = m.Render.get()] {
+            return nlohmann::json{{"gles", render->IsGles()}, {"contextGeneration", render->ContextGeneration()}};
+        });
     }
     m.Input = std::make_unique<engine::InputModule>(glm::ivec2{o.Width, o.Height});
     if (m.Render) m.Input->AddSource(std::make_unique<engine::SdlInputSource>(m.Render->Window()));

@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 
 constexpr std::array<std::string_view, static_cast<size_t>(AppEvent::Count_)> kNames{
-    "background", "foreground", "focus-lost", "focus-gained", "low-memory"};
+    "background", "foreground", "focus-lost", "focus-gained", "low-memory", "graphics-reset"};
 
 struct Entry {
     int Id;

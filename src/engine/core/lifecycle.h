@@ -19,11 +19,13 @@ enum class AppEvent {
     DidEnterForeground,   // back, visible again
     FocusLost,            // the window no longer gets input (another window, a system dialog)
     FocusGained,
-    LowMemory,  // drop whatever can be made again
+    LowMemory,      // drop whatever can be made again
+    GraphicsReset,  // the GL context was lost and a new one is current: every GL object is gone
     Count_
 };
 
-// "background", "foreground", "focus-lost", "focus-gained", "low-memory" (the script's names).
+// "background", "foreground", "focus-lost", "focus-gained", "low-memory", "graphics-reset" (the
+// script's names).
 std::string_view AppEventName(AppEvent e);
 // False for a name that is none of them.
 bool AppEventFromName(std::string_view name, AppEvent& out);

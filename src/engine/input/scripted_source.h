@@ -10,7 +10,8 @@
 //   at FRAME hold NAME     key goes down and stays held ...
 //   at FRAME release NAME  ... until released
 //   at FRAME app EVENT     the platform's app event (engine/core/lifecycle.h): background,
-//                          foreground, focus-lost, focus-gained or low-memory
+//                          foreground, focus-lost, focus-gained or low-memory (graphics-reset is
+//                          the platform's only: a script cannot replace a GL context)
 //   at FRAME quit          the run stops after FRAME
 //
 // FRAME counts the frames of the run from 1 (the first frame). Positions are screen pixels, origin

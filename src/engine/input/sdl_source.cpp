@@ -22,6 +22,10 @@ int WatchAppEvents(void*, SDL_Event* e) {
         case SDL_APP_LOWMEMORY:
             Lifecycle::Notify(AppEvent::LowMemory);
             break;
+        case SDL_RENDER_DEVICE_RESET:
+            // A phone's EGL context did not survive the background: SDL has made a new one current.
+            Lifecycle::Notify(AppEvent::GraphicsReset);
+            break;
         default:
             break;
     }

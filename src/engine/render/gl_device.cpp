@@ -93,6 +93,7 @@ const Image* BatchTexture(const DrawBatch& b, int id) {
 }  // namespace
 
 GlDevice::~GlDevice() {
+    if (_abandoned) return;
     for (auto& p : _programs)
         if (p.Id) glDeleteProgram(p.Id);
     if (_screen.Id) glDeleteProgram(_screen.Id);

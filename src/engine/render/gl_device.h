@@ -50,6 +50,10 @@ public:
 
     const DrawStats& Stats() const { return _stats; }
 
+    // The context this device's objects lived in is gone: forget them, so the destructor deletes
+    // nothing (their names mean nothing, or something else, in the next context).
+    void Abandon() { _abandoned = true; }
+
 private:
     struct Program {
         unsigned Id = 0;
@@ -117,6 +121,7 @@ private:
     void* _frameFences[2] = {nullptr, nullptr};
     uint64_t _presented = 0;
     bool _fenceTimeoutLogged = false;
+    bool _abandoned = false;
 };
 
 }  // namespace engine

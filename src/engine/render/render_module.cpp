@@ -8,8 +8,11 @@
 #include <malloc.h>
 #endif
 
+#include "engine/core/build_flags.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/render/draw2d.h"
 #include "engine/render/gl_device.h"
 #include "engine/render/window_fit.h"
@@ -103,6 +106,9 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
 
     m->_device = std::make_unique<GlDevice>();
     if (!m->_device->Init(options.Gles, error)) return nullptr;
+    m->_appEvents = Lifecycle::Add([module = m.get()](AppEvent e) {
+        if (e == AppEvent::GraphicsReset) module->AdoptCurrentContext();
+    });
 
     Camera::ScreenSize = glm::vec2(m->DrawableSize());
     m->_plan.Instances.reserve(4096);
@@ -112,6 +118,7 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
 
 RenderModule::~RenderModule() {
     Runtime::Get().RemoveModule(this);
+    if (_appEvents) Lifecycle::Remove(_appEvents);
     if (_pausedByUs) Time::Paused = false;
     if (_context) {
         SDL_GL_MakeCurrent(_window, _context);
@@ -196,7 +203,48 @@ void RenderModule::RenderScene() {
     _device->CheckErrors("drawing the frame");
 }
 
+bool RenderModule::AdoptCurrentContext() {
+    // The old context's objects went with it: none is deleted one by one.
+    if (_device) _device->Abandon();
+    _device.reset();
+    _context = SDL_GL_GetCurrentContext();
+    if (!_context) {
+        Log::Error("GL context: none is current after the reset; nothing is drawn");
+        return false;
+    }
+    SDL_GL_SetSwapInterval(_options.Vsync ? 1 : 0);  // a setting of the context, not of the window
+    auto device = std::make_unique<GlDevice>();
+    std::string error;
+    if (!device->Init(_options.Gles, error)) {
+        Log::Error("GL context: the new one cannot draw: {}", error);
+        return false;
+    }
+    _device = std::move(device);
+    ++_contextGeneration;
+    Log::Info("GL context: number {} made; meshes, pictures and glyphs upload again as they are drawn",
+              _contextGeneration);
+    return true;
+}
+
+bool RenderModule::LoseContext() {
+    Log::Info("GL context: destroyed on purpose (development key)");
+    if (_device) _device->Abandon();
+    _device.reset();
+    SDL_GL_MakeCurrent(_window, nullptr);
+    if (_context) SDL_GL_DeleteContext(_context);
+    _context = SDL_GL_CreateContext(_window);
+    if (!_context || SDL_GL_MakeCurrent(_window, _context) != 0) {
+        Log::Error("GL context: no new one can be made: {}", SDL_GetError());
+        return false;
+    }
+    // From here on as on a phone whose context did not survive the background.
+    Lifecycle::Notify(AppEvent::GraphicsReset);
+    return _device != nullptr;
+}
+
 void RenderModule::Draw() {
+    // Development key: the context lost and made again in the middle of a run.
+    if (IsDevelopmentBuild() && Input::GetKeyDown(Key::F10)) LoseContext();
     if (!_device) return;
     WatchFocus();
     _device->BuildNextProgram();

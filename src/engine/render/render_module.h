@@ -8,6 +8,13 @@
 // flags instead, and pauses the game clock (Time::Paused) while the window is minimised or has lost
 // the focus it once had (a phone app sent to the background), resuming when it comes back.
 //
+// A phone may destroy the GL context while the app is in the background; SDL then makes a new one
+// and says so (engine/core/lifecycle.h, GraphicsReset). The module drops its GL device, whose
+// objects went with the old context, and starts a new one: meshes, pictures and glyph atlases keep
+// their data on the CPU side and upload again when next drawn, the programs build again, so the
+// next frame is the one the scene would have shown anyway. In development builds F10 destroys the
+// context on purpose and makes a new one, so the whole path can be tried on desktop.
+//
 // Headless runs never create it; every component in components.h and particles.h works without it.
 #include <glm/vec2.hpp>
 #include <memory>
@@ -51,6 +58,11 @@ public:
     void Draw() override;
     // Shows a window made Hidden (sized to the display then, if FitDisplay asks).
     void Show();
+    // Destroys the GL context and makes a new one, as a phone may (the development key's doing).
+    // False, with the reason logged, when no new context can be made; nothing is drawn then.
+    bool LoseContext();
+    // Contexts this module has started with (1 at first; one more for each loss).
+    int ContextGeneration() const { return _contextGeneration; }
 
     // Writes the last frame as a PNG (the scene is drawn again without presenting, so what is
     // written is exactly what the last Draw showed, whatever the swap did to the back buffer).
@@ -67,6 +79,9 @@ private:
     void RenderScene();
     void WatchFocus();
     void FitToDisplay();
+    // The context current now is a new one: a new device in it, the swap interval again.
+    bool AdoptCurrentContext();
+    bool StartDevice(std::string& error);
 
     RenderOptions _options;
     std::optional<FramePacer> _pacer;
@@ -79,6 +94,8 @@ private:
     bool _shownOnce = false;
     bool _hadFocus = false;
     bool _pausedByUs = false;
+    int _contextGeneration = 1;
+    int _appEvents = 0;  // the graphics-reset handler
 };
 
 // Registers the render components ("MeshRenderer", "Camera", "Light", "ParticleSystem") and asset

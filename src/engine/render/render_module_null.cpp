@@ -20,6 +20,7 @@ RenderModule::~RenderModule() { Runtime::Get().RemoveModule(this); }
 GlDevice::~GlDevice() = default;
 void RenderModule::Draw() {}
 void RenderModule::Show() {}
+bool RenderModule::LoseContext() { return false; }
 bool RenderModule::ReadFrame(std::vector<uint8_t>& /*rgba*/, glm::ivec2& /*size*/) { return false; }
 bool RenderModule::Screenshot(const std::string& /*pngPath*/) { return false; }
 glm::ivec2 RenderModule::DrawableSize() const { return glm::ivec2(Camera::ScreenSize); }
