@@ -39,6 +39,9 @@ SdlInputSource::SdlInputSource(SDL_Window* window) : _window(window) {
     // A phone delivers fingers; the mouse events SDL makes up from them would count every press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The phone's back button is the game's to handle (one screen back, pause, leave from the menu):
+    // without this SDL's activity would close on it. Other platforms ignore the hint.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     // Typed text arrives only while text input is on; the desktop has it on from the start, a phone
     // would show its keyboard, so there the input field asks for it.
 #if !defined(__ANDROID__)
