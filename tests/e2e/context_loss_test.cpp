@@ -7,20 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/render/render_module.h"
+#include "game_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using e2e::ReadText;
 
 class ContextLoss : public ::testing::Test {
 protected:
@@ -47,7 +43,7 @@ protected:
                                     "\" --script \"" + (folder / "script.txt").string() + "\" --screenshot \"" +
                                     (folder / "shot.png").string() + "\" --dump \"" + (folder / "dump.json").string() +
                                     "\" > \"" + (folder / "out.txt").string() + "\" 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << Slurp(folder / "out.txt");
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadText(folder / "out.txt");
         std::ifstream in(folder / "dump.json");
         nlohmann::json dump;
         if (in.good()) in >> dump;
@@ -67,8 +63,8 @@ TEST_F(ContextLoss, TheFrameAfterANewContextIsTheSamePicture) {
         EXPECT_EQ(kept["Render"]["contextGeneration"], 1);
         EXPECT_EQ(lost["Render"]["contextGeneration"], 2) << "the development key made a new context";
         EXPECT_EQ(lost["GameData"]["State"], "Playing");
-        const std::string a = Slurp(_dir / (kind + "_kept") / "shot.png");
-        const std::string b = Slurp(_dir / (kind + "_lost") / "shot.png");
+        const std::string a = ReadText(_dir / (kind + "_kept") / "shot.png");
+        const std::string b = ReadText(_dir / (kind + "_lost") / "shot.png");
         ASSERT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << "the frame after the loss differs from the frame without it";
     }
