@@ -24,7 +24,6 @@
 #include "engine/input/input_module.h"
 #include "engine/physics/physics_module.h"
 #include "engine/store/key_value_store.h"
-#include "engine/ui/font.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
 #include "game/level/game_types.h"
@@ -64,7 +63,6 @@ public:
         _input->AddSource(std::move(finger));
         _physics = std::make_unique<engine::PhysicsModule>();
         _audio = engine::AudioModule::Create(true);
-        engine::Font::SetDirectory((std::filesystem::path(SPINSHOT_ASSETS_DIR) / "fonts").string());
         app::InstallModules({_input.get(), _physics.get(), _audio.get(), nullptr});
         if (!engine::Runtime::Get().LoadSceneNow("Boot")) return Fail("the Boot scene does not load");
         return true;

@@ -60,7 +60,7 @@ private:
     std::unique_ptr<ecs::World> _world;
     std::unique_ptr<ecs::Systems> _systems;
     std::unique_ptr<ecs::RunTimer> _timer;  // while the frame statistics are on (--stats)
-    int _appEvents = 0;  // the low-memory handler, while the level lives
+    int _appEvents = 0;                     // the low-memory handler, while the level lives
 };
 
 }  // namespace game
