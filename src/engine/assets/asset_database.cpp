@@ -72,9 +72,7 @@ bool AssetDatabase::ListFiles(std::vector<std::string>& files) {
     return listing == Listing::Complete;
 }
 
-bool AssetDatabase::LoadAll(const std::string& root, Scenes scenes) {
-    return LoadAll(OpenFileSource(root), scenes);
-}
+bool AssetDatabase::LoadAll(const std::string& root, Scenes scenes) { return LoadAll(OpenFileSource(root), scenes); }
 
 bool AssetDatabase::LoadAll(std::shared_ptr<const FileSource> source, Scenes scenes) {
     Clear();
