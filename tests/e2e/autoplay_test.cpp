@@ -1,6 +1,7 @@
 // The built-in player (--autoplay) on the shipped levels, headless: it has to start each level from
 // the menu and steer its finger round every wall, live cube and gap to the finish line, and once a
 // run is lost it has to leave the game alone.
+#include <algorithm>
 #include <cmath>
 #include <glm/trigonometric.hpp>
 #include <utility>
@@ -37,24 +38,38 @@ protected:
     fs::path Data() const { return Dir / "data"; }
 };
 
-TEST_F(AutoplayEndToEnd, SteersEveryShippedLevelPastTheFinishLine) {
+// The award of the zone a run with `kills` lands on, from the shipped award template: one zone per
+// ten kills, the last for every count beyond.
+float ShippedAward(int kills) {
+    const nlohmann::json award = ReadJson(kAssets / "templates/finale/FinalAward.json");
+    const nlohmann::json& infos = award["components"][0]["ZoneInfos"];
+    const int zone = std::min(kills / 10, static_cast<int>(infos.size()) - 1);
+    return infos[static_cast<std::size_t>(zone)]["Award"].get<float>();
+}
+
+TEST_F(AutoplayEndToEnd, WinsEveryHandMadeLevelThroughTheFinale) {
     struct Case {
         const char* Name;
         std::vector<std::pair<std::string, int>> Stored;
         const char* Level;
-        int Frames;  // the finish line's depth at the run speed, plus a second or so
+        int Frames;  // the finish line's depth at the run speed, the climb, the jump and a second more
+        int StoredLevel;
         bool Inverted = false;
     };
     const std::vector<Case> cases{
-        {"Level1 from a fresh install", {}, "Level1", 1900},
-        {"Level2 as the stored level", {{"CurrentLevel", 1}}, "Level2", 2350},
+        {"Level1 from a fresh install", {}, "Level1", 2250, 0},
+        {"Level2 as the stored level", {{"CurrentLevel", 1}, {"Money", 40}}, "Level2", 2700, 1},
         // The stored setting turns every drag round: a finger that ignored it would steer into the walls.
-        {"Level1 with the steering inverted", {{"InvertControl", 1}}, "Level1", 1900, true},
+        {"Level1 with the steering inverted", {{"InvertControl", 1}}, "Level1", 2250, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         fs::remove_all(Data());
-        for (const auto& [key, value] : c.Stored) Store(key, value, Data());
+        int storedMoney = 0;
+        for (const auto& [key, value] : c.Stored) {
+            Store(key, value, Data());
+            if (key == "Money") storedMoney = value;
+        }
         const nlohmann::json dump = Play(c.Frames);
         ASSERT_TRUE(dump.is_object());
         EXPECT_EQ(dump["counters"]["scene"], c.Level);
@@ -62,37 +77,53 @@ TEST_F(AutoplayEndToEnd, SteersEveryShippedLevelPastTheFinishLine) {
 
         const nlohmann::json& data = dump["GameData"];
         ASSERT_TRUE(data.is_object()) << dump;
-        const std::string state = data["State"];
-        EXPECT_TRUE(state == "FinalAnimation" || state == "Win") << data;
+        EXPECT_EQ(data["State"], "Win") << data;
+        EXPECT_EQ(dump["Screens"]["WinScreen"]["Shown"], true) << dump["Screens"];
         EXPECT_EQ(dump["Screens"]["LoseScreen"]["Shown"], false) << dump["Screens"];
-        EXPECT_EQ(dump["Screens"]["MenuScreen"]["Shown"], false) << "the start tap did not take";
         EXPECT_EQ(data["InvertControl"], c.Inverted);
 
-        // Past the finish line, on the track's surface all the way (never down a gap), running.
+        // The held finger fired all the way, the staircase counted the kills down, and the zone the
+        // kill count chose multiplied the run's coins, which went to the stored balance.
+        const int kills = data["KilledCubes"], money = data["Money"];
+        EXPECT_GT(kills, 0) << data;
+        EXPECT_EQ(dump["Screens"]["GameScreen"]["KilledCubes"], "<sprite=0>0");
+        EXPECT_EQ(data["AwardIndex"], std::min(kills / 10, 9));
+        const float award = ShippedAward(kills);
+        bool multiplied = false;  // some whole number of five-coin pickups that the award turns into money
+        for (int coins = 5; coins <= money && !multiplied; coins += 5)
+            multiplied = coins + static_cast<int>(std::nearbyint(award * static_cast<float>(coins))) == money;
+        EXPECT_TRUE(multiplied) << money << " is no run's coins with x" << award << " added";
+        EXPECT_EQ(dump["Progress"]["Money"], storedMoney + money);
+        EXPECT_EQ(dump["Progress"]["CurrentLevel"], c.StoredLevel + 1);
+
+        // The figure jumped from the top of the stairs: the character stands, guns away, on the zone.
         const nlohmann::json& player = dump["Player"];
         ASSERT_TRUE(player.is_object()) << dump;
-        EXPECT_GT(player["Polar"]["Z"].get<float>(), AnchorZ(kAssets, c.Level, "Finish")) << player;
-        EXPECT_NEAR(player["Polar"]["Radius"].get<float>(), data["Radius"].get<float>(), 0.05f) << player;
+        EXPECT_EQ(player["Moving"], false);
+        EXPECT_FALSE(player.contains("Polar")) << player;
         EXPECT_NE(player["Animation"], "Death");
 
-        // One tap at the menu, then the finger held and dragged for the whole run.
+        // One tap at the menu, then the finger held and dragged for the whole run, let go at the win.
         const nlohmann::json& autoplay = dump["Autoplay"];
         ASSERT_TRUE(autoplay.is_object()) << dump;
         EXPECT_EQ(autoplay["Taps"], 1) << autoplay;
         EXPECT_GE(autoplay["Presses"].get<int>(), 1) << autoplay;
         const float runFrames = AnchorZ(kAssets, c.Level, "Finish") / 8.0f * 60.0f;  // at the shipped speed
         EXPECT_GT(autoplay["FramesSteered"].get<float>(), runFrames * 0.9f) << autoplay;
-        EXPECT_EQ(autoplay["Stopped"], state == "Win") << autoplay;
-        // The held finger fires: the run shoots what stands in its way, and the screen counts it.
-        EXPECT_GT(data["KilledCubes"].get<int>(), 0) << data;
-        EXPECT_EQ(dump["Screens"]["GameScreen"]["KilledCubes"],
-                  "<sprite=0>" + std::to_string(data["KilledCubes"].get<int>()));
-
-        // Reaching the finish wins nothing yet: the stored level stays until the run is won.
-        if (state == "FinalAnimation") {
-            EXPECT_EQ(dump["Progress"]["CurrentLevel"], c.Level == std::string("Level1") ? 0 : 1);
-        }
+        EXPECT_EQ(autoplay["StoppedIn"], "Win") << autoplay;
     }
+}
+
+TEST_F(AutoplayEndToEnd, AfterAWinTheNextStartLoadsTheNextLevel) {
+    const nlohmann::json won = Play(2250);
+    ASSERT_TRUE(won.is_object());
+    ASSERT_EQ(won["GameData"]["State"], "Win") << won["GameData"];
+    const nlohmann::json next = Play(60, false);
+    ASSERT_TRUE(next.is_object());
+    EXPECT_EQ(next["counters"]["scene"], "Level2");
+    EXPECT_EQ(next["GameData"]["Level"], 1);
+    EXPECT_EQ(next["GameData"]["State"], "BeforeStart");
+    EXPECT_EQ(next["Progress"]["Money"], won["Progress"]["Money"]);
 }
 
 TEST_F(AutoplayEndToEnd, AfterALostRunTheBuiltInPlayerLetsGoAndStops) {

@@ -16,7 +16,7 @@ namespace {
 // here in the same commit as the change.
 constexpr const char* kPinnedHash = "9172651cfe24e0c2";
 
-constexpr int kFrames = 1900;  // long enough to cross the finish line and start the final animation
+constexpr int kFrames = 1900;  // long enough to cross the finish line and climb the first stairs
 
 // The parts of the dump that are the game's state: the run's data, the character, the screens, the
 // progress as the game sees it and as it is stored, and how much is alive (a cube shot, a coin

@@ -156,12 +156,13 @@ TEST_F(RunEndToEnd, SteeringRoundTheWallsCubesAndGapsReachesTheFinishLine) {
     EXPECT_EQ(player["Moving"], true);
     EXPECT_EQ(player["Animation"], "Run");
 
-    // The finger held all the way fired all the way: the cubes shot through count as kills on the
-    // run screen, and the coins picked up (by touch or by bullet) make the run's money.
+    // The finger held all the way fired all the way: the cubes shot through count as kills, which
+    // the staircase built past the finish line has counted down on the run screen by now, and the
+    // coins picked up (by touch or by bullet) make the run's money.
     const nlohmann::json& data = dump["GameData"];
     const int kills = data["KilledCubes"], money = data["Money"];
     EXPECT_GE(kills, 3) << "at least one cube of each closed row";
-    EXPECT_EQ(dump["Screens"]["GameScreen"]["KilledCubes"], "<sprite=0>" + std::to_string(kills));
+    EXPECT_EQ(dump["Screens"]["GameScreen"]["KilledCubes"], "<sprite=0>0");
     EXPECT_GT(money, 0);
     EXPECT_EQ(money % 5, 0) << "five coins a coin";
     EXPECT_EQ(dump["Screens"]["GameScreen"]["Amount"], "<sprite=0>" + std::to_string(money));

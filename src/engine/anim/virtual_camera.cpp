@@ -42,6 +42,7 @@ void VirtualCamera::Reflect(Reflector& r) {
     r("Priority", Priority);
     r("FieldOfView", FieldOfView);
     r("BlendIn", BlendIn);
+    r("BlendFromOutput", BlendFromOutput);
 }
 
 void VirtualCamera::OnEnable() {
@@ -65,12 +66,17 @@ void VirtualCamera::ComputePose(glm::vec3& position, glm::quat& rotation) {
         if (OffsetSpace == FollowSpace::Target) rotation = f->Rotation();
     }
     if (Transform* l = LookAt.Get()) {
-        const glm::vec3 dir = l->Position() + LookAtOffset - position;
+        // In the target's space the aim point and the camera's up follow the target's axes too, so a
+        // camera on a figure standing at the side of the cylinder rolls with it.
+        const Transform* f = OffsetSpace == FollowSpace::Target ? Follow.Get() : nullptr;
+        const glm::vec3 aim = l->Position() + (f ? f->Rotation() * LookAtOffset : LookAtOffset);
+        const glm::vec3 dir = aim - position;
         if (glm::dot(dir, dir) > 1e-10f) {
-            // The engine's axes: +Z forward. Straight up or down the world up is no help, so use +Z.
-            const glm::vec3 f = glm::normalize(dir);
-            const glm::vec3 up = std::abs(f.y) > 0.999f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-            rotation = glm::quatLookAtLH(f, up);
+            // The engine's axes: +Z forward. Straight along the up axis it is no help, so use +Z.
+            const glm::vec3 forward = glm::normalize(dir);
+            glm::vec3 up = f ? f->Up() : glm::vec3(0, 1, 0);
+            if (std::abs(glm::dot(forward, up)) > 0.999f) up = f ? f->Forward() : glm::vec3(0, 0, 1);
+            rotation = glm::quatLookAtLH(forward, up);
         }
     }
     self.SetPositionAndRotation(position, rotation);
@@ -103,10 +109,10 @@ void CameraBrain::Update(float dt) {
     if (b.Live.Get() != best) {
         const bool hadLive = b.Live.Get() != nullptr;
         b.Live = best;
-        if (out && hadLive && best->BlendIn > 0) {
+        if (out && (hadLive || best->BlendFromOutput) && best->BlendIn > 0) {
             b.FromPosition = out->Position();
             b.FromRotation = out->Rotation();
-            b.FromFov = b.Fov;
+            b.FromFov = hadLive || !main ? b.Fov : main->FieldOfView;
             b.BlendTime = b.BlendLeft = best->BlendIn;
         } else {
             b.BlendLeft = 0;  // the first camera cuts in

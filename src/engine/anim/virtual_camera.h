@@ -11,7 +11,9 @@
 
 namespace engine {
 
-enum class FollowSpace { World, Target };  // offset in world axes, or in the follow target's axes
+// Offsets in world axes, or in the follow target's axes (then the look-at offset and the camera's up
+// are the target's too).
+enum class FollowSpace { World, Target };
 template <>
 struct EnumNames<FollowSpace> {
     static std::span<const char* const> Get() {
@@ -31,6 +33,9 @@ public:
     int Priority = 10;
     float FieldOfView = 60;  // vertical, degrees
     float BlendIn = 1;       // seconds to blend to this camera when it goes live
+    // Going live while no other camera is, it blends from wherever the output stands (a camera game
+    // code has been moving) instead of cutting in.
+    bool BlendFromOutput = false;
 
     void Reflect(Reflector& r) override;
     void OnEnable() override;

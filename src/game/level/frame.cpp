@@ -15,6 +15,7 @@
 #include "game/contact/obstacle_scan.h"
 #include "game/contact/pickups.h"
 #include "game/core/components.h"
+#include "game/finale/final_stairs.h"
 #include "game/level/level_setup.h"
 #include "game/level/state.h"
 #include "game/motion/camera_rig.h"
@@ -56,8 +57,8 @@ void AddFrameSystems(ecs::Systems& systems) {
     systems.Add(std::make_unique<AddNewCubeSystem>());                 // 24a the cube offer's cubes join the kill count
     systems.Add(std::make_unique<StartFinalAnimationSystem>());        // 24 progress group after the cube offer
     systems.Add(std::make_unique<CheckWinSystem>());                   // 25 the finish line
-    // systems.Add(std::make_unique<CreateFinalAwardSystem>());        // 26 award object and final staircase
-    // systems.Add(std::make_unique<StopWhenReachLastCubeSystem>());   // 27 end of the final climb
+    systems.Add(std::make_unique<CreateFinalAwardSystem>());           // 26 award object and final staircase
+    systems.Add(std::make_unique<StopWhenReachLastCubeSystem>());      // 27 end of the final climb, the jump
     systems.Add(std::make_unique<SyncToPlayerRotationSystem>());       // 28 objects turning with the character
     systems.Add(std::make_unique<RunProgressSystem>());                //    the level progress bar
     systems.Add(std::make_unique<DebugSystem>());                      // 29 development keys

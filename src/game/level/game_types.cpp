@@ -15,6 +15,8 @@
 #include "game/core/effect_cache.h"
 #include "game/core/scene_data.h"
 #include "game/core/tutorial_view.h"
+#include "game/finale/final_award.h"
+#include "game/finale/final_cube.h"
 #include "game/finale/final_plane.h"
 #include "game/level/boot.h"
 #include "game/level/dump_sections.h"
@@ -78,6 +80,12 @@ void RegisterGameTypes() {
     RegisterScreenTypes();
     // Components: finale
     TypeRegistry::RegisterComponent<FinalPlane>("FinalPlane");
+    TypeRegistry::RegisterComponent<FinalAward>("FinalAward");
+    TypeRegistry::RegisterComponent<Zone>("Zone");
+    TypeRegistry::RegisterComponent<FinalCube>("FinalCube");
+    // A stair cube's timeline calls it when the cube lands in its place.
+    engine::TimelineOperations::Register("FinalCube", "OnFinish",
+                                         [](engine::Component& c) { static_cast<FinalCube&>(c).OnFinish(); });
     // Components: outside services
     sdk::RegisterSdkTypes();
 

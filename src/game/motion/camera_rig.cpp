@@ -23,13 +23,6 @@ void CameraSettings::AfterLoad(engine::Reflector& r) {
     if (Presets.empty()) r.Error(r.Pointer() + "/Presets", "needs at least one preset: the first is the one in force");
 }
 
-void CameraStaff::Reflect(engine::Reflector& r) {
-    r("FinalCameraAnimaton", FinalCameraAnimaton);
-    r("FinalCameras", FinalCameras);
-    r("Camera", Camera);
-    r("CameraTransform", CameraTransform);
-}
-
 namespace Helper {
 
 glm::vec3 CameraTarget(const CameraDesc& preset, float surfaceRadius, float playerDistance) {

@@ -15,6 +15,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/type_registry.h"
 #include "engine/render/components.h"
+#include "game/core/camera_staff.h"
 #include "game/core/components.h"
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
@@ -42,20 +43,6 @@ public:
 
     void Reflect(engine::Reflector& r) override;
     void AfterLoad(engine::Reflector& r) override;
-};
-
-// The camera rig's scene object, made from Configuration.CameraStaff at level set-up
-// (GameData.CameraStaff).
-class CameraStaff final : public engine::Behaviour {
-public:
-    SPINSHOT_COMPONENT(CameraStaff)
-
-    engine::Ref<engine::TimelinePlayer> FinalCameraAnimaton;       // the camera move played at the finish
-    std::vector<engine::Ref<engine::VirtualCamera>> FinalCameras;  // the finish cameras
-    engine::Ref<engine::Camera> Camera;                            // the rendering camera
-    engine::Ref<engine::Transform> CameraTransform;                // what CameraFixSystem moves
-
-    void Reflect(engine::Reflector& r) override;
 };
 
 namespace Helper {
