@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/game_assets.h"
+#include "app/level_series.h"
 #include "app/modules.h"
 #include "app/options.h"
 #include "engine/assets/asset_database.h"
@@ -106,6 +107,7 @@ int CheckAssets(const app::LaunchOptions& o) {
 // The engine modules of one run. Destroyed in reverse order after the shut-down, so nothing the
 // scenes call on their way out is gone before them.
 struct RunModules {
+    game::AutoplayInputSource* Autoplay = nullptr;  // owned by Input
     std::unique_ptr<engine::RenderModule> Render;
     std::unique_ptr<engine::InputModule> Input;
     std::unique_ptr<engine::PhysicsModule> Physics;
@@ -176,6 +178,7 @@ int InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::Scripted
     if (o.Autoplay) {
         auto autoplay = std::make_unique<game::AutoplayInputSource>();
         engine::Dump::Register("Autoplay", [player = autoplay.get()] { return player->ToJson(); });
+        m.Autoplay = autoplay.get();
         m.Input->AddSource(std::move(autoplay));
     }
     m.Physics = std::make_unique<engine::PhysicsModule>();
@@ -191,7 +194,7 @@ int InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::Scripted
 
 // The Boot scene, when the assets have one, then frames until --frames, a quit or the window's close.
 // Returns 0, or the exit code to leave with.
-int RunFrames(const app::LaunchOptions& o) {
+int RunFrames(const app::LaunchOptions& o, const RunModules& m) {
     engine::Runtime& runtime = engine::Runtime::Get();
     if (engine::AssetDatabase::Get().HasScene("Boot")) {
         if (!runtime.LoadSceneNow("Boot")) return Fail(1, "the Boot scene does not load");
@@ -199,7 +202,9 @@ int RunFrames(const app::LaunchOptions& o) {
         engine::Log::Info("no Boot scene in {}; running an empty scene", o.AssetsDir);
     }
 
-    const int64_t frames = o.Frames ? *o.Frames : (o.Headless ? app::kDefaultHeadlessFrames : -1);
+    std::optional<app::LevelSeries> series;
+    if (o.Levels && m.Autoplay) series.emplace(*o.Levels, *m.Autoplay, stdout);
+    const int64_t frames = series ? -1 : o.Frames ? *o.Frames : (o.Headless ? app::kDefaultHeadlessFrames : -1);
     // 0: real time between frames. Headless runs are for tests and tools, which want repeatable steps.
     const double fixedDt = o.Dt ? *o.Dt : (o.Headless ? 1.0 / 60.0 : 0.0);
     using Clock = std::chrono::steady_clock;
@@ -214,6 +219,7 @@ int RunFrames(const app::LaunchOptions& o) {
         last = now;
         runtime.Frame(dt);
         if (engine::Input::QuitRequested()) break;
+        if (series && !series->AfterFrame()) break;
     }
     return 0;
 }
@@ -265,7 +271,7 @@ int Run(const app::LaunchOptions& o) {
     RunModules modules;
     int code = LoadAssets(o, dataDir);
     if (code == 0) code = InstallModules(o, std::move(script), modules);
-    if (code == 0) code = RunFrames(o);
+    if (code == 0) code = RunFrames(o, modules);
     if (code == 0) code = WriteResults(o, modules);
     if (code == 0 && o.Stats) std::fputs(engine::FrameStats::ToText().c_str(), stdout);
     // The run is over: nothing may sound now, and the sound device is closed with the process.

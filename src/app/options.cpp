@@ -119,9 +119,14 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
     auto* autoplayOpt = cli.add_flag("--autoplay", o.Autoplay, "A built-in player steers and shoots");
     auto* statsOpt = cli.add_flag(
         "--stats", o.Stats, "Measure every frame: time p50/p99/max and the slowest systems, in the dump and at exit");
+    int levels = 0;
+    auto* levelsOpt = cli.add_option("--levels", levels,
+                                     "With --headless: the built-in player plays N levels in a row from the stored "
+                                     "progress, one line a level and a summary (implies --autoplay)")
+                          ->check(CLI::Range(1, 100000));
     // The check runs no frame: an option that shapes or records a run would be ignored in silence.
-    const CLI::Option* runOnly[] = {framesOpt, dtOpt,         seedOpt,     scriptOpt,
-                                    dumpOpt,   screenshotOpt, autoplayOpt, statsOpt};
+    const CLI::Option* runOnly[] = {framesOpt,     dtOpt,       seedOpt,  scriptOpt, dumpOpt,
+                                    screenshotOpt, autoplayOpt, statsOpt, levelsOpt};
     auto* windowOpt = cli.add_option("--window", window, "Window (and headless screen) size WxH, default 540x960");
     std::string safeArea;
     auto* safeAreaOpt = cli.add_option("--safe-area", safeArea,
@@ -189,6 +194,12 @@ int ParseOptions(int argc, char** argv, LaunchOptions& o) {
         o.SafeAreaPixels = area;
     }
     if (o.Headless && !o.Screenshot.empty()) return oneLine("--screenshot needs a window; drop --headless");
+    if (*levelsOpt) {
+        if (!o.Headless) return oneLine("--levels plays headless; add --headless");
+        if (*framesOpt) return oneLine("--levels ends each level when it is won or lost; drop --frames");
+        o.Levels = levels;
+        o.Autoplay = true;
+    }
     return -1;
 }
 

@@ -23,7 +23,8 @@ struct LaunchOptions {
     std::string Screenshot;
     bool CheckAssets = false;
     bool Autoplay = false;
-    bool Stats = false;  // frame statistics in the dump ("stats") and on stdout at exit
+    bool Stats = false;         // frame statistics in the dump ("stats") and on stdout at exit
+    std::optional<int> Levels;  // play this many levels in a row with the built-in player, then stop
     int Width = 540, Height = 960;
     bool WindowGiven = false;  // --window: that size; otherwise the window fits the display
     bool Gles = false;

@@ -59,10 +59,10 @@ TEST_F(BootEndToEnd, StoredLevelAndMoneySurviveTheNextStart) {
     }
 
     // A stored level past the list plays the last level and keeps what is stored.
-    Store("CurrentLevel", 9);
+    Store("CurrentLevel", 99);
     const nlohmann::json dump = Run(20);
-    EXPECT_EQ(dump["counters"]["scene"], "Level2");
-    EXPECT_EQ(dump["Progress"]["CurrentLevel"], 9);
+    EXPECT_EQ(dump["counters"]["scene"], "Level20");
+    EXPECT_EQ(dump["Progress"]["CurrentLevel"], 99);
 }
 
 TEST_F(BootEndToEnd, TheAttributionKeyComesFromTheEnvironmentAndIsNeverWritten) {

@@ -12,6 +12,7 @@
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_module.h"
+#include "game/contact/falls_and_hits.h"
 #include "game/contact/obstacle_scan.h"
 #include "game/core/components.h"
 #include "game/core/configuration.h"
@@ -148,6 +149,16 @@ float AutoplayLookahead::ObstacleDistance(const AutoplayView& view, float angle)
             if (hit.Distance - Behind < nearest && Helper::ClassifyScanHit(hit).Blocking)
                 nearest = hit.Distance - Behind;
         }
+        // An enemy catches the character well before its body is reached: its detector (a
+        // trigger, which the scan's rays pass through) blocks the lane as far out as it reaches.
+        const int sensed =
+            engine::Physics::RaycastNonAlloc(origin, glm::vec3(0, 0, 1), Distance + Behind, std::span(_hits),
+                                             engine::AllLayers, engine::QueryTriggers::Collide);
+        for (int h = 0; h < std::min(sensed, MaxHits); ++h) {
+            const engine::RaycastHit& hit = _hits[static_cast<std::size_t>(h)];
+            if (hit.Distance - Behind >= nearest || !hit.Collider || !hit.Collider->IsTrigger) continue;
+            if (hit.Collider->GetSceneObject().GetComponent<DeathDetector>()) nearest = hit.Distance - Behind;
+        }
     }
     return nearest;
 }
@@ -231,6 +242,16 @@ float AutoplayLookahead::Plan(const AutoplayView& view, float turnRate) {
 // ---- AutoplayInputSource ----
 
 AutoplayInputSource::AutoplayInputSource() { _lookahead.Reset(); }
+
+void AutoplayInputSource::PlayOn() {
+    _stopped = false;
+    _stoppedIn = States::None;
+    _tapped = false;
+    _menuFrames = 0;
+    _regrip = false;
+    _lookahead.Reset();
+    _anchorX.reset();
+}
 
 nlohmann::json AutoplayInputSource::ToJson() const {
     return {{"Taps", _taps},

@@ -98,6 +98,8 @@ class AutoplayInputSource final : public engine::IInputSource {
 public:
     AutoplayInputSource();
     void Poll(engine::InputState& state) override;
+    // Takes up the next level after a run ended (a series of levels): taps at its menu and plays.
+    void PlayOn();
 
     // What the finger did, for the dump: {"Taps", "Presses", "Regrips", "FramesSteered", "FingerDown",
     // "Stopped", "StoppedIn"}. Taps are start taps at the menu, Presses the holds of a run (Regrips of

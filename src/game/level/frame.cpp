@@ -18,6 +18,7 @@
 #include "game/finale/final_stairs.h"
 #include "game/level/level_setup.h"
 #include "game/level/state.h"
+#include "game/levelgen/generate_level.h"
 #include "game/motion/camera_rig.h"
 #include "game/motion/ground_probe.h"
 #include "game/motion/polar_to_position.h"
@@ -32,7 +33,7 @@ void AddFrameSystems(ecs::Systems& systems) {
     // break the columns apart.
     // clang-format off
     systems.Add(std::make_unique<InitializeSystem>());                 //  1 (init) level set-up, first events
-    // systems.Add(std::make_unique<GenerateLevelSystem>());           //  2 (init) track from segment templates
+    systems.Add(std::make_unique<GenerateLevelSystem>());              //  2 (init) track from segment templates
     systems.Add(std::make_unique<SpawnPlayerSystem>());                //  3 the character, on SpawnPlayerEvent
     systems.Add(std::make_unique<StartGameInputSystem>());             //  4 the first tap starts the run
     systems.Add(std::make_unique<RaycastCollisionAnalyzeSystem>());    //  5 scan ahead for obstacles, pickups

@@ -21,6 +21,7 @@
 #include "game/level/boot.h"
 #include "game/level/dump_sections.h"
 #include "game/level/game.h"
+#include "game/levelgen/segment.h"
 #include "game/motion/camera_rig.h"
 #include "game/presentation/character_animation.h"
 #include "game/presentation/game_sounds.h"
@@ -41,6 +42,7 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterAsset<sdk::ServiceSettings>("ServiceSettings");
     TypeRegistry::RegisterAsset<BalanceAsset>("BalanceAsset");
     TypeRegistry::RegisterAsset<CameraSettings>("CameraSettings");
+    TypeRegistry::RegisterAsset<SegmentAsset>("SegmentAsset");
     // Components: core
     TypeRegistry::RegisterComponent<SceneData>("SceneData");
     TypeRegistry::RegisterComponent<Coin>("Coin");
@@ -78,6 +80,8 @@ void RegisterGameTypes() {
     TypeRegistry::RegisterComponent<CameraStaff>("CameraStaff");
     // Components: ui (the screen root, every screen and their widgets)
     RegisterScreenTypes();
+    // Components: level generation
+    TypeRegistry::RegisterComponent<Segment>("Segment");
     // Components: finale
     TypeRegistry::RegisterComponent<FinalPlane>("FinalPlane");
     TypeRegistry::RegisterComponent<FinalAward>("FinalAward");

@@ -291,7 +291,7 @@ TEST_F(AdFlows, WithAFailingNetworkEveryFlowStaysPlayableAndGrantsNothing) {
     }
     EXPECT_EQ(Progress::Money(), 12) << "nothing granted";
     EXPECT_EQ(HeardCount("RV Failed DoubleCoinReward (524 : Show failed: the video could not play)"), 2);
-    EXPECT_EQ(Scene(), "Level2");
+    EXPECT_EQ(Scene(), "Level4");
 
     Seconds(3);  // "no, thanks" comes after three seconds
     Tap(win.NoThanksButton.Get());
