@@ -151,8 +151,9 @@ TEST_F(RunEndToEnd, SteeringRoundTheWallsCubesAndGapsReachesTheFinishLine) {
     ASSERT_TRUE(player.is_object()) << dump;
     const float z = player["Polar"]["Z"];
     EXPECT_GT(z, SceneAnchorZ("Finish"));
-    // It ran the whole way on the track (never into a gap) and is still running.
-    EXPECT_NEAR(player["Polar"]["Radius"].get<float>(), 3.0f, 0.05f);
+    // It ran the whole way on the track (never into a gap) and is still running, up the staircase
+    // that began at the end of the track: a few stairs above the track's surface by now.
+    EXPECT_GT(player["Polar"]["Radius"].get<float>(), 3.5f);
     EXPECT_EQ(player["Moving"], true);
     EXPECT_EQ(player["Animation"], "Run");
 
