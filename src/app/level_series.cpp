@@ -9,6 +9,8 @@
 #include "game/finale/final_award.h"
 #include "game/services/level_loading.h"
 #include "game/services/progress.h"
+#include "game/ui/offers.h"
+#include "game/ui/ui.h"
 
 namespace app {
 
@@ -16,6 +18,16 @@ namespace {
 
 // Seconds of game time shown on the end screen before the next level is asked for.
 constexpr double kPause = 0.5;
+
+// The extra-cube offer holds the finish until it is answered. A series measures the levels, not the
+// ads, so it declines the offer as soon as its decline control shows, as a player who skips it would.
+void DeclineExtraCubeOffer() {
+    game::UI* ui = engine::Services::Get<game::UI>();
+    game::AdditionalCubeScreen* offer = ui ? ui->AdditionalCubeScreen.Get() : nullptr;
+    if (!offer || !offer->GetSceneObject().ActiveInHierarchy()) return;
+    const engine::Button* decline = offer->NoThanks.Get();
+    if (decline && decline->GetSceneObject().ActiveInHierarchy()) offer->OnNoThanksClick();
+}
 
 }  // namespace
 
@@ -47,6 +59,7 @@ bool LevelSeries::AfterFrame() {
     switch (data->State) {
         case game::States::Playing:
         case game::States::FinalAnimation:
+            if (data->FinaleOnHold) DeclineExtraCubeOffer();
             if (!_inPlay) {
                 _inPlay = true;
                 _playStart = now;

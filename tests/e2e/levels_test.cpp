@@ -50,16 +50,18 @@ protected:
 };
 
 TEST_F(LevelsEndToEnd, AGeneratedLevelIsWonByTheBuiltInPlayer) {
-    Store("CurrentLevel", 2);  // the first generated level
+    // A generated level without the extra-cube offer (every third finish), which would hold the
+    // built-in player at the line until someone answers it.
+    Store("CurrentLevel", 3);
     const nlohmann::json dump = Play(e2e::Launch(3000, {"--seed", "3", "--autoplay"}));
     ASSERT_TRUE(dump.is_object());
-    EXPECT_EQ(dump["counters"]["scene"], "Level3");
+    EXPECT_EQ(dump["counters"]["scene"], "Level4");
     const nlohmann::json& data = dump["GameData"];
     EXPECT_EQ(data["State"], "Win") << data;
     EXPECT_EQ(data["FinalAward"], "FinalAward");
     EXPECT_EQ(data["FinalPoint"], "End") << "the final point of the generated end piece";
     EXPECT_GT(data["Money"].get<int>(), 0);
-    EXPECT_EQ(dump["Progress"]["CurrentLevel"], 3);
+    EXPECT_EQ(dump["Progress"]["CurrentLevel"], 4);
     EXPECT_EQ(dump["Progress"]["Money"], data["Money"]);
     EXPECT_NE(Output().find("GenerateLevelSystem: Start Second"), std::string::npos) << Output();
 }

@@ -248,9 +248,10 @@ TEST_F(ScreensEndToEnd, TheExtraCubeOfferAtTheThirdFinishAddsItsCubesToTheKills)
                  data / "end");
         EXPECT_FALSE(end["Screens"]["AdditionalCubeScreen"]["Shown"]);
         EXPECT_FALSE(end["GameData"]["FinaleOnHold"]);
-        EXPECT_TRUE(end["Player"]["Moving"]) << "the run goes on to the finale";
+        // The run goes on to the finale, built from the raised kill count (its staircase then counts
+        // the run screen's counter down, so the count is read from the run's data).
+        EXPECT_EQ(end["GameData"]["FinalAward"], "FinalAward") << "the finale is built";
         EXPECT_EQ(end["GameData"]["KilledCubes"], kills + c.ExtraKills);
-        EXPECT_EQ(end["Screens"]["GameScreen"]["KilledCubes"], "<sprite=0>" + std::to_string(kills + c.ExtraKills));
         EXPECT_EQ(end["Ads"]["RewardsGranted"], c.RewardsGranted);
     }
 }
