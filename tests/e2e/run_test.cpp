@@ -141,6 +141,19 @@ TEST_F(RunEndToEnd, RunningIntoAWallLosesTheRunAndShowsTheLoseScreen) {
     EXPECT_EQ(dump["Haptics"]["Pulses"], dump["GameData"]["KilledCubes"]);
 }
 
+TEST_F(RunEndToEnd, AFirstLevelPlayedByHoldingAndSteeringGentlyIsWon) {
+    // The same finger as above, kept on past the finish line: the staircase, the jump and the zone
+    // win the level inside 40 seconds from the first tap, as a first-time player would.
+    const nlohmann::json dump = Play("steer_to_finish.txt", 2300);
+    ASSERT_TRUE(dump.is_object());
+    const nlohmann::json& data = dump["GameData"];
+    EXPECT_EQ(data["State"], "Win") << data;
+    EXPECT_EQ(dump["Screens"]["WinScreen"]["Shown"], true);
+    EXPECT_GT(data["Money"].get<int>(), 0);
+    EXPECT_EQ(dump["Progress"]["Money"], data["Money"]) << "the run's coins are banked";
+    EXPECT_EQ(dump["Progress"]["CurrentLevel"], 1) << "the stored level moves on";
+}
+
 TEST_F(RunEndToEnd, SteeringRoundTheWallsCubesAndGapsReachesTheFinishLine) {
     const nlohmann::json dump = Play("steer_to_finish.txt", 1900);
     ASSERT_TRUE(dump.is_object());
