@@ -17,6 +17,7 @@
 
 #include "as_ordinary_user.h"
 #include "engine/render/render_module.h"
+#include "sanitizer_build.h"
 
 namespace fs = std::filesystem;
 
@@ -379,18 +380,6 @@ TEST_F(Cli, WindowedRunWritesTheLastFrameAsPng) {
 
 // A sanitizer build's allocator holds freed blocks back and keeps shadow memory of its own: its
 // memory figures are not the game's (the main and release passes measure those).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST_F(Cli, WindowedRunHoldsBoundedMemoryHoweverSlowlyTheDriverDraws) {
     if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's own memory would be measured";
     // One rasteriser thread draws far slower than the game makes frames. Unless the renderer waits

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game_run.h"
+#include "sanitizer_build.h"
 
 namespace {
 
@@ -86,24 +87,12 @@ TEST_F(LevelsEndToEnd, ASeriesPlaysLevelAfterLevelFromTheStoredOneWithALineEachA
     EXPECT_EQ(store.GetInt("CurrentLevel", -1), 4);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Seeds one by one, so that ctest spreads them over its jobs.
 class FirstTwentyLevels : public LevelsEndToEnd, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FirstTwentyLevels, AreWonAtLeastEighteenTimesByTheBuiltInPlayer) {
     // Every seed runs the same code; under the sanitizers, several times slower, the first will do.
-    if (kSanitized && GetParam() > 1) GTEST_SKIP() << "the sanitizer pass plays the first seed only";
+    if (kAddressSanitizer && GetParam() > 1) GTEST_SKIP() << "the sanitizer pass plays the first seed only";
     const std::string printed = Series(20, GetParam(), Dir);
     const std::vector<Line> lines = Lines(printed);
     ASSERT_EQ(lines.size(), 20u) << printed;
