@@ -252,7 +252,14 @@ void CubeGravitySystem::Run() {
             found->Distance = _configuration->VerticalDistance;
         }
         const float fall = Helper::FallRadius(polar.Radius, *_configuration);
-        polar.Radius = found->Missed ? std::max(found->Highest, std::max(0.0f, fall)) : found->Highest;
+        const float sink = std::max(0.0f, fall);
+        const bool onGround = !found->Missed || found->Highest > sink;
+        const float radius = onGround ? found->Highest : sink;
+        // Ground a float step either way is where the object already stands: rays cast from a
+        // position one step off meet the same ground one step off, so writing it would move the object
+        // (and its collider, waking every probe that sees it) back and forth for ever. A fall always
+        // goes on, down to the axis itself.
+        if (!onGround || std::abs(radius - polar.Radius) > SettleTolerance) polar.Radius = radius;
     }
     _lastRun = now;
 }

@@ -72,6 +72,10 @@ class CubeGravitySystem final : public ecs::IRunSystem {
 public:
     static constexpr float Lead = 0.5f;
     static constexpr int MaxHits = 10;
+    // Ground this close to an object's radius (units) leaves the radius as it is: the object rests.
+    // Far below anything a player sees or a fall covers in a frame; far above float rounding at the
+    // cylinder's scale.
+    static constexpr float SettleTolerance = 1e-5f;
     // Changes of colliders in one frame that the probe looks at one by one; past this every entity
     // probes again (a level being built, a crowd of colliders let go at once).
     static constexpr int MaxChanges = 2048;

@@ -207,6 +207,35 @@ TEST_F(ProbeWorld, RestingCubeFeelsWhatHappensUnderIt) {
     }
 }
 
+// Stacks of cubes all round the cylinder come to rest and stay still: rays cast from a cube a float
+// step off its ground meet that ground a step off, and following that step each frame would move
+// every cube of a stack (and its collider, so every probe above casts again) back and forth for ever.
+TEST_F(ProbeWorld, StacksAllRoundTheCylinderComeToRestAndStayStill) {
+    Build<game::CubeGravitySystem, game::PolarToPositionSystem>();
+    std::vector<ecs::Entity> cubes;
+    for (int column = 0; column < 24; ++column) {
+        const float angle = 7.3f + 15.1f * static_cast<float>(column);
+        for (int level = 0; level < 3; ++level) {
+            ecs::Entity cube = Probed(
+                "Stacked", {angle, 3.05f + static_cast<float>(level), -48.0f + 1.9f * static_cast<float>(column)});
+            engine::SceneObject& o = cube.Get<game::TransformRef>().value->GetSceneObject();
+            o.Layer = kGroundLayer;
+            auto& box = o.AddComponent<engine::BoxCollider>();
+            box.Center = {0, 0.5f, 0};
+            cubes.push_back(cube);
+        }
+    }
+    for (int frame = 0; frame < 30; ++frame) Frame(0.02f);
+    std::vector<float> rest;
+    for (ecs::Entity cube : cubes) rest.push_back(RadiusOf(cube));
+    for (size_t i = 0; i < cubes.size(); ++i)
+        ASSERT_NEAR(rest[i], 3.0f + static_cast<float>(i % 3), 0.1f) << "cube " << i << " on the one below";
+    const std::uint64_t changes = engine::Physics::ChangeCount();
+    for (int frame = 0; frame < 10; ++frame) Frame(0.02f);
+    for (size_t i = 0; i < cubes.size(); ++i) EXPECT_EQ(RadiusOf(cubes[i]), rest[i]) << "cube " << i;
+    EXPECT_EQ(engine::Physics::ChangeCount(), changes) << "no collider moved";
+}
+
 TEST_F(ProbeWorld, CharacterStandsAndClimbsAStairStep) {
     Build<game::PlayerGravitySystem, game::CubeGravitySystem>();
     ecs::Entity flat = Probed("OnFlat", {90, 3, -30}, true);
