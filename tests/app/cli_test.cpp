@@ -287,10 +287,20 @@ TEST_F(Cli, StatsShowFrameTimesAndTheSlowestSystems) {
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "each section listed once";
     for (const std::string& n : names) EXPECT_FALSE(n.empty());
     EXPECT_EQ(stats["allocations"], "not counted");
+    // A spike shows what made it: the slowest frame with its own slowest sections.
+    const nlohmann::json& spike = stats["slowest_frame"];
+    EXPECT_GE(spike["frame"].get<int>(), 1);
+    EXPECT_LE(spike["frame"].get<int>(), 240);
+    EXPECT_DOUBLE_EQ(spike["ms"].get<double>(), ms["max"].get<double>());
+    double inSpike = 0;
+    for (const nlohmann::json& section : spike["sections"]) inSpike += section["ms"].get<double>();
+    EXPECT_FALSE(spike["sections"].empty()) << spike;
+    EXPECT_LE(inSpike, spike["ms"].get<double>() + 1e-9) << "within that frame";
 
     // The same at exit, on stdout.
     EXPECT_NE(r.Out.find("frame stats over 240 frames: p50 "), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find(names[0]), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("slowest frame: number "), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("allocations: not counted"), std::string::npos) << r.Out;
 
     // Without the option the dump has no such section and nothing is printed.

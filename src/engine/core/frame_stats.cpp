@@ -47,6 +47,10 @@ struct State {
     std::int64_t TotalNs = 0, MaxNs = 0;
     std::vector<std::string> Names;
     std::vector<std::int64_t> SectionNs;
+    // The frame being measured, section by section, and the same for the slowest frame so far: a
+    // spike shows what made it, which the totals over thousands of frames hide.
+    std::vector<std::int64_t> FrameSectionNs, SlowestFrameSectionNs;
+    std::uint64_t SlowestFrame = 0;  // its number among the measured frames, from 1
     std::array<OpenSection, kMaxDepth> Stack{};
     int Depth = 0;
     std::int64_t FrameStart = -1;
@@ -59,6 +63,9 @@ struct State {
         Frames = 0;
         TotalNs = MaxNs = 0;
         std::fill(SectionNs.begin(), SectionNs.end(), 0);
+        std::fill(FrameSectionNs.begin(), FrameSectionNs.end(), 0);
+        std::fill(SlowestFrameSectionNs.begin(), SlowestFrameSectionNs.end(), 0);
+        SlowestFrame = 0;
         Depth = 0;
         FrameStart = -1;
         Allocations = FramesAllocating = 0;
@@ -89,6 +96,22 @@ double Percentile(const State& s, double q) {
     S().Counter = nullptr;
 });
 
+// The `count` sections with the most time in `ns`, each with its share of `total`.
+std::vector<FrameStats::Share> Slowest(const State& s, const std::vector<std::int64_t>& ns, std::int64_t total,
+                                       std::size_t count) {
+    std::vector<std::size_t> order(s.Names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ns[a] > ns[b]; });
+    std::vector<FrameStats::Share> out;
+    for (std::size_t i = 0; i < order.size() && out.size() < count; ++i) {
+        const std::int64_t own = ns[order[i]];
+        if (own <= 0) break;
+        out.push_back({s.Names[order[i]], static_cast<double>(own) * 1e-9,
+                       total > 0 ? static_cast<double>(own) / static_cast<double>(total) : 0.0});
+    }
+    return out;
+}
+
 }  // namespace
 
 void FrameStats::Enable(bool on) {
@@ -102,6 +125,8 @@ int FrameStats::Section(std::string_view name) {
         if (s.Names[i] == name) return static_cast<int>(i);
     s.Names.emplace_back(name);
     s.SectionNs.push_back(0);
+    s.FrameSectionNs.push_back(0);
+    s.SlowestFrameSectionNs.push_back(0);
     return static_cast<int>(s.Names.size() - 1);
 }
 
@@ -121,6 +146,7 @@ int FrameStats::Section(const std::type_info& type) {
 void FrameStats::BeginFrame() {
     if (!s_on) return;
     State& s = S();
+    std::fill(s.FrameSectionNs.begin(), s.FrameSectionNs.end(), 0);
     s.FrameStart = Now();
     if (s.Counter) s.FrameAllocStart = s.Counter();
 }
@@ -132,7 +158,11 @@ void FrameStats::EndFrame() {
     s.FrameStart = -1;
     ++s.Frames;
     s.TotalNs += ns;
-    s.MaxNs = std::max(s.MaxNs, ns);
+    if (ns > s.MaxNs) {
+        s.MaxNs = ns;
+        s.SlowestFrame = s.Frames;
+        std::copy(s.FrameSectionNs.begin(), s.FrameSectionNs.end(), s.SlowestFrameSectionNs.begin());
+    }
     ++s.Histogram[BucketOf(ns)];
     if (s.Counter) {
         const std::uint64_t allocations = s.Counter() - s.FrameAllocStart;
@@ -157,6 +187,7 @@ void FrameStats::Close(int token) {
         const OpenSection& open = s.Stack[static_cast<std::size_t>(--s.Depth)];
         const std::int64_t elapsed = now - open.Start;
         s.SectionNs[static_cast<std::size_t>(open.Section)] += elapsed - open.Inside;
+        s.FrameSectionNs[static_cast<std::size_t>(open.Section)] += elapsed - open.Inside;
         if (s.Depth > 0) s.Stack[static_cast<std::size_t>(s.Depth - 1)].Inside += elapsed;
     }
 }
@@ -172,16 +203,9 @@ FrameStats::Summary FrameStats::Summarise(std::size_t slowest) {
     out.P50 = Percentile(s, 0.50);
     out.P99 = Percentile(s, 0.99);
     out.Max = static_cast<double>(s.MaxNs) * 1e-9;
-    std::vector<std::size_t> order(s.Names.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return s.SectionNs[a] > s.SectionNs[b]; });
-    for (std::size_t i = 0; i < order.size() && out.Slowest.size() < slowest; ++i) {
-        const std::int64_t ns = s.SectionNs[order[i]];
-        if (ns <= 0) break;
-        out.Slowest.push_back({s.Names[order[i]], static_cast<double>(ns) * 1e-9,
-                               s.TotalNs > 0 ? static_cast<double>(ns) / static_cast<double>(s.TotalNs) : 0.0});
-    }
+    out.Slowest = Slowest(s, s.SectionNs, s.TotalNs, slowest);
+    out.SlowestFrame = s.SlowestFrame;
+    out.SlowestFrameSections = Slowest(s, s.SlowestFrameSectionNs, s.MaxNs, slowest);
     out.AllocationsCounted = s.Counter != nullptr;
     out.Allocations = s.Allocations;
     out.FramesAllocating = s.FramesAllocating;
@@ -197,6 +221,10 @@ nlohmann::json FrameStats::ToJson() {
     nlohmann::json out{{"frames", sum.Frames},
                        {"frame_ms", {{"p50", sum.P50 * 1e3}, {"p99", sum.P99 * 1e3}, {"max", sum.Max * 1e3}}},
                        {"slowest", slowest}};
+    nlohmann::json frame = nlohmann::json::array();
+    for (const Share& share : sum.SlowestFrameSections)
+        frame.push_back({{"name", share.Name}, {"ms", share.Seconds * 1e3}, {"share", share.Share}});
+    out["slowest_frame"] = {{"frame", sum.SlowestFrame}, {"ms", sum.Max * 1e3}, {"sections", frame}};
     if (sum.AllocationsCounted)
         out["allocations"] = {{"total", sum.Allocations},
                               {"per_frame", sum.AllocationsPerFrame},
@@ -213,6 +241,12 @@ std::string FrameStats::ToText() {
     for (const Share& share : sum.Slowest)
         out += fmt::format("  {:<32} {:5.1f} %  ({:.3f} ms a frame)\n", share.Name, share.Share * 100,
                            sum.Frames ? share.Seconds * 1e3 / static_cast<double>(sum.Frames) : 0.0);
+    if (sum.SlowestFrame > 0) {
+        out += fmt::format("  slowest frame: number {} of them, {:.3f} ms:", sum.SlowestFrame, sum.Max * 1e3);
+        for (const Share& share : sum.SlowestFrameSections)
+            out += fmt::format(" {} {:.3f} ms,", share.Name, share.Seconds * 1e3);
+        out.back() = '\n';
+    }
     if (sum.AllocationsCounted)
         out += fmt::format("  allocations: {:.2f} a frame ({} in {} frames)\n", sum.AllocationsPerFrame,
                            sum.Allocations, sum.FramesAllocating);

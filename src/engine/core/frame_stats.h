@@ -72,6 +72,10 @@ public:
         std::uint64_t Frames = 0;
         double P50 = 0, P99 = 0, Max = 0;  // seconds
         std::vector<Share> Slowest;        // by time, most first
+        // The slowest frame (its number among the measured ones, from 1; 0: none) and its slowest
+        // sections, each with its share of that frame.
+        std::uint64_t SlowestFrame = 0;
+        std::vector<Share> SlowestFrameSections;
         bool AllocationsCounted = false;
         std::uint64_t Allocations = 0;       // in measured frames
         std::uint64_t FramesAllocating = 0;  // measured frames with at least one allocation
@@ -83,7 +87,7 @@ public:
     static void Restart();
 
     // The --stats section of the dump: frame p50/p99/max in milliseconds, the slowest sections with
-    // their share, allocations per frame (or "not counted").
+    // their share, the slowest frame's own slowest sections, allocations per frame (or "not counted").
     static nlohmann::json ToJson();
     // The same as lines of text, as spinshot prints it at exit.
     static std::string ToText();
