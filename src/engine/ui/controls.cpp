@@ -184,7 +184,7 @@ bool SameStyle(const TextStyle& a, const TextStyle& b) {
 }
 }  // namespace
 
-const TextLayout& Text::Layout(float pixelsPerUnit) {
+TextStyle Text::Style(float pixelsPerUnit) const {
     TextStyle style;
     style.FontFile = FontAsset;
     style.Size = FontSize;
@@ -197,6 +197,13 @@ const TextLayout& Text::Layout(float pixelsPerUnit) {
     style.LineSpacing = LineSpacing;
     style.Outline = OutlineWidth;
     style.PixelsPerUnit = pixelsPerUnit;
+    return style;
+}
+
+void Text::Prewarm(float pixelsPerUnit) const { TextLayout::Prewarm(Content, Style(pixelsPerUnit)); }
+
+const TextLayout& Text::Layout(float pixelsPerUnit) {
+    const TextStyle style = Style(pixelsPerUnit);
     const glm::vec2 box = Node().Max - Node().Min;
     if (!_laidOnce || _laidContent != Content || !SameStyle(style, _laidStyle) || box != _laidBox || _layout.Stale()) {
         _layout.Build(Content, style, box);

@@ -121,6 +121,7 @@ private:
     friend class UiModule;
     friend void ui_detail::RegisterCanvas(Canvas*, bool);
     float _scale = 1;
+    float _warmedScale = 0;  // the scale its texts were warmed at (UiModule), 0: not yet
     glm::vec2 _size{1080, 1920};
     glm::vec2 _safeMin{0}, _safeMax{1080, 1920};
     uint64_t _enableOrder = 0;
@@ -233,8 +234,11 @@ public:
     void SetText(std::string_view text) { Content.assign(text.data(), text.size()); }
     // Lays out again only when something that matters changed since the last call.
     const TextLayout& Layout(float pixelsPerUnit);
+    // Draws the glyphs its text needs at this scale into the font's atlas (TextLayout::Prewarm).
+    void Prewarm(float pixelsPerUnit) const;
 
 private:
+    TextStyle Style(float pixelsPerUnit) const;
     TextLayout _layout;
     std::string _laidContent;
     TextStyle _laidStyle;

@@ -46,7 +46,9 @@ bool EnsureTtf() {
     return ok;
 }
 
-constexpr int kAtlasStart = 512;
+// A face's atlas starts this wide and tall (a small face's glyphs fit in a quarter of it) and grows
+// downwards as it fills.
+int AtlasStart(int px) { return px <= 48 ? 256 : 512; }
 constexpr int kPad = 1;  // transparent gap between glyphs, so linear filtering never bleeds
 
 // Faces by font file and size. Looked up by a view of the name, so that finding a face (every
@@ -123,7 +125,7 @@ bool FontFace::Open(const std::string& file, int px) {
     _ascent = static_cast<float>(TTF_FontAscent(f));
     _lineHeight = static_cast<float>(std::max(TTF_FontLineSkip(f), TTF_FontHeight(f)));
     _atlas.Filter = TextureFilter::Linear;
-    _atlas.Resize(kAtlasStart, kAtlasStart);
+    _atlas.Resize(AtlasStart(px), AtlasStart(px));
     return true;
 }
 

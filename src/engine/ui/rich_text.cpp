@@ -199,6 +199,38 @@ void ParseRichText(std::string_view text, bool rich, std::vector<RichRun>& out) 
     flush(text.size());
 }
 
+namespace {
+
+int RasterSize(const TextStyle& style) {
+    const float ppu = style.PixelsPerUnit > 0 ? style.PixelsPerUnit : 1.0f;
+    return std::clamp(static_cast<int>(std::lround(style.Size * ppu)), 4, 512);
+}
+
+int OutlinePixels(const TextStyle& style) {
+    const float ppu = style.PixelsPerUnit > 0 ? style.PixelsPerUnit : 1.0f;
+    return style.Outline > 0 ? std::max(1, static_cast<int>(std::lround(style.Outline * ppu))) : 0;
+}
+
+FontFace* FaceOf(const TextStyle& style) {
+    return FontFace::Get(style.FontFile ? *style.FontFile : Font::DefaultBold(), RasterSize(style));
+}
+
+}  // namespace
+
+void TextLayout::Prewarm(std::string_view text, const TextStyle& style) {
+    FontFace* face = FaceOf(style);
+    if (!face) return;
+    const int outlinePx = OutlinePixels(style);
+    auto warm = [&](uint32_t cp) {
+        if (cp == '\n') return;
+        if (outlinePx > 0) face->GetGlyph(cp, outlinePx);
+        face->GetGlyph(cp);
+    };
+    warm('0');  // and so every digit
+    // Tags too are warmed as text: a few glyphs more, never fewer.
+    for (std::size_t i = 0; i < text.size();) warm(NextCodepoint(text, i));
+}
+
 void TextLayout::Build(std::string_view text, const TextStyle& style, glm::vec2 box) {
     Outline.clear();
     Fill.clear();
@@ -208,13 +240,12 @@ void TextLayout::Build(std::string_view text, const TextStyle& style, glm::vec2 
     Lines = 0;
     Caret = {0, 0};
     Atlas = nullptr;
-    const float ppu = style.PixelsPerUnit > 0 ? style.PixelsPerUnit : 1.0f;
-    const int px = std::clamp(static_cast<int>(std::lround(style.Size * ppu)), 4, 512);
-    FontFace* face = FontFace::Get(style.FontFile ? *style.FontFile : Font::DefaultBold(), px);
+    const int px = RasterSize(style);
+    FontFace* face = FaceOf(style);
     if (!face) return;
     Atlas = &face->Atlas();
     const float unit = style.Size / static_cast<float>(px);  // layout units per raster pixel
-    const int outlinePx = style.Outline > 0 ? std::max(1, static_cast<int>(std::lround(style.Outline * ppu))) : 0;
+    const int outlinePx = OutlinePixels(style);
     const float lineH = face->LineHeight() * style.LineSpacing;
     LineHeight = lineH * unit;
 

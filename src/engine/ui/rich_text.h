@@ -108,6 +108,10 @@ struct LaidQuad {
 class TextLayout {
 public:
     void Build(std::string_view text, const TextStyle& style, glm::vec2 box);
+    // Opens the face a text of this style needs and draws its code points (and the ten digits, as
+    // counters change) into the atlas, without laying it out: a label warmed while its screen loads
+    // shows later without a first-use stall in play.
+    static void Prewarm(std::string_view text, const TextStyle& style);
     std::vector<LaidQuad> Outline;  // drawn first
     std::vector<LaidQuad> Fill;
     glm::vec2 Extent{0};  // width of the longest line, height of all lines

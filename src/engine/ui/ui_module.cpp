@@ -179,6 +179,13 @@ void UiModule::Run(Pass pass) {
     for (size_t i = 0; i < _canvases.size(); ++i) {
         Canvas& c = *_canvases[i];
         Canvas::Fit(screen, c.ReferenceResolution, c._scale, c._size);
+        // A canvas warms every label it holds, hidden panels too, the first time it is laid out at
+        // a scale: a panel shown in play (a gate's big multiplier, a reward) then draws no new
+        // glyph into the atlas in the middle of a run.
+        if (pass == Pass::Layout && c._warmedScale != c._scale) {
+            Prewarm(c.GetSceneObject(), c._scale);
+            c._warmedScale = c._scale;
+        }
         glm::vec4 insetPixels(0);
         if (c.UseSafeArea) {
             insetPixels = glm::max(Canvas::SafeAreaInsets, glm::vec4(0));
@@ -199,6 +206,13 @@ void UiModule::Run(Pass pass) {
         Walk(c.GetSceneObject(), root, c, pass, true, draw);
     }
     if (pass == Pass::Draw && _canvases.empty()) list.CanvasSize = screen;
+}
+
+void UiModule::Prewarm(SceneObject& o, float pixelsPerUnit) {
+    for (const auto& comp : o.Components())
+        if (const auto* text = dynamic_cast<const Text*>(comp.get())) text->Prewarm(pixelsPerUnit);
+    const Transform& t = o.GetTransform();
+    for (size_t i = 0; i < t.ChildCount(); ++i) Prewarm(t.GetChild(i)->GetSceneObject(), pixelsPerUnit);
 }
 
 void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass pass, bool root, UiDraw& draw,

@@ -52,6 +52,8 @@ private:
     enum class Pass { Layout, Draw };
     void Run(Pass pass);
     // `cell`, when given, is the object's rect (min, max) as its parent's grid places it.
+    // Warms the glyphs of every text under `o`, shown or hidden, at this scale.
+    static void Prewarm(SceneObject& o, float pixelsPerUnit);
     void Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass pass, bool root, UiDraw& draw,
               const glm::vec2* cell = nullptr);
     void RoutePointer();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/ui/font.h"
 #include "ui_fixture.h"
 
 using namespace engine;
@@ -208,4 +209,25 @@ TEST_F(UiTest, InputFieldTakesTypedTextAndSubmits) {
     EXPECT_FALSE(field.IsFocused());
     EXPECT_EQ(submits.size(), 1u);
     EXPECT_EQ(ends.size(), 2u);
+}
+
+// A label on a hidden panel (a gate's big multiplier, a reward) is drawn into its font's atlas when
+// its canvas is first laid out, so showing it in play, with any number, draws no glyph anew.
+TEST_F(UiTest, HiddenLabelsAreWarmedWhenTheirCanvasIsFirstLaidOut) {
+    SceneObject& canvas = MakeCanvas();
+    SceneObject& panel = Box("GateIcon", canvas, {100, 100}, {600, 300});
+    panel.SetActive(false);
+    auto& label = Box("Multiplier", panel, {0, 0}, {600, 300}).AddComponent<Text>();
+    label.Content = "x2";
+    label.FontSize = 137;  // a size no other test uses: its face is new here
+    label.OutlineWidth = 6;
+    Frame();
+    FontFace* face = FontFace::Get(Font::DefaultBold(), 137);
+    ASSERT_NE(face, nullptr);
+    const auto version = face->Atlas().Version;
+    label.Content = "x5";
+    panel.SetActive(true);
+    Frame();
+    ASSERT_EQ(label.Layout(1).Fill.size(), 2u) << "shown";
+    EXPECT_EQ(face->Atlas().Version, version) << "nothing drawn into the atlas when it showed";
 }
