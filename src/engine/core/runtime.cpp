@@ -104,6 +104,8 @@ void Runtime::Reset() {
     _pendingLoad.clear();
     _startQueue.clear();
     _live.clear();
+    _holes = 0;
+    _liveCount = 0;
     _destroyQueue.clear();
     _fixedAccumulator = 0;
 }
@@ -219,7 +221,8 @@ void Runtime::RunBehaviours() {
         if (b && b->_started && b->_enabledCalled && !b->IsDestroyRequested()) b->Update();
     }
     _updating = false;
-    // Compact disabled slots, keeping the order of the rest.
+    if (_holes == 0) return;
+    // Compact the empty slots, keeping the order of the rest.
     size_t w = 0;
     for (size_t r = 0; r < _live.size(); ++r) {
         if (!_live[r]) continue;
@@ -227,10 +230,15 @@ void Runtime::RunBehaviours() {
         _live[w++] = _live[r];
     }
     _live.resize(w);
+    _holes = 0;
 }
 
 void Runtime::OnBehaviourEnabled(Behaviour* b) {
-    if (b->_liveIndex == SIZE_MAX) {
+    if (!b->_counted) {
+        b->_counted = true;
+        ++_liveCount;
+    }
+    if (b->_liveIndex == SIZE_MAX && !b->_updateless) {
         b->_liveIndex = _live.size();
         _live.push_back(b);
     }
@@ -240,14 +248,31 @@ void Runtime::OnBehaviourEnabled(Behaviour* b) {
     }
 }
 
+namespace {
+
+// Empties b's slot in the update list, if it has one there.
+void LeaveUpdates(std::vector<Behaviour*>& live, std::size_t& holes, std::size_t& index, const Behaviour* b) {
+    if (index < live.size() && live[index] == b) {
+        live[index] = nullptr;
+        ++holes;
+    }
+    index = SIZE_MAX;
+}
+
+}  // namespace
+
 void Runtime::OnBehaviourDisabled(Behaviour* b) {
-    if (b->_liveIndex < _live.size() && _live[b->_liveIndex] == b) _live[b->_liveIndex] = nullptr;
-    b->_liveIndex = SIZE_MAX;
+    if (b->_counted) {
+        b->_counted = false;
+        --_liveCount;
+    }
+    LeaveUpdates(_live, _holes, b->_liveIndex, b);
     b->_startQueued = false;
 }
 
-size_t Runtime::LiveBehaviourCount() const {
-    return static_cast<size_t>(std::count_if(_live.begin(), _live.end(), [](Behaviour* b) { return b != nullptr; }));
+void Runtime::OnBehaviourUpdateless(Behaviour* b) {
+    b->_updateless = true;
+    LeaveUpdates(_live, _holes, b->_liveIndex, b);
 }
 
 void Runtime::Destroy(Object* object, float delay) {

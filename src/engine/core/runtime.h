@@ -116,7 +116,10 @@ public:
     // Bookkeeping called by SceneObject/Behaviour.
     void OnBehaviourEnabled(Behaviour* b);
     void OnBehaviourDisabled(Behaviour* b);
-    size_t LiveBehaviourCount() const;
+    // The base Update ran: the behaviour has nothing to do each frame and leaves the update list.
+    void OnBehaviourUpdateless(Behaviour* b);
+    // Behaviours enabled and not yet disabled, whether or not they update.
+    size_t LiveBehaviourCount() const { return _liveCount; }
 
 private:
     Runtime();
@@ -140,7 +143,11 @@ private:
     int _routineSection = FrameStats::Section("routines");
     int _destroySection = FrameStats::Section("end of frame (destruction, loads)");
     std::vector<Ref<Behaviour>> _startQueue;
-    std::vector<Behaviour*> _live;  // null slots are compacted after the update pass
+    // The behaviours updated each frame, in the order they were enabled; slots left empty (by a
+    // disable, or a behaviour found to have no Update) are compacted after the update pass.
+    std::vector<Behaviour*> _live;
+    std::size_t _holes = 0;
+    std::size_t _liveCount = 0;
     bool _updating = false;
     struct PendingDestroy {
         RefBase Target;

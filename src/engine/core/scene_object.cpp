@@ -149,8 +149,10 @@ Behaviour::~Behaviour() {
     RoutineScheduler::Instance().StopAll(this);
     // Deleted without Destroy (a hand-made scene going out of scope, RemoveComponent): leave the
     // runtime's update list, or the next frame calls into freed memory.
-    if (_liveIndex != SIZE_MAX) Runtime::Get().OnBehaviourDisabled(this);
+    if (_liveIndex != SIZE_MAX || _counted) Runtime::Get().OnBehaviourDisabled(this);
 }
+
+void Behaviour::Update() { Runtime::Get().OnBehaviourUpdateless(this); }
 
 bool Behaviour::IsActiveAndEnabled() const { return _enabledCalled; }
 

@@ -116,7 +116,10 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // Once a frame while active and enabled. This one does nothing and tells the runtime so: a
+    // behaviour that does not override it is called once and no more (a track holds thousands of
+    // objects whose behaviours only react to events).
+    virtual void Update();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnCollisionEnter(const Collision&) {}
@@ -140,7 +143,9 @@ private:
     bool _enabledCalled = false;  // OnEnable delivered and OnDisable not yet
     bool _started = false;
     bool _startQueued = false;
-    size_t _liveIndex = SIZE_MAX;
+    bool _counted = false;         // among the runtime's live behaviours (enabled, not yet disabled)
+    bool _updateless = false;      // its Update is the one above: it leaves the update list for good
+    size_t _liveIndex = SIZE_MAX;  // in the runtime's update list, SIZE_MAX: not there
 };
 
 class SceneObject final : public Object {

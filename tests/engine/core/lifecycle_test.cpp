@@ -270,4 +270,41 @@ TEST_F(LifecycleTest, BehaviourDeletedOutsideDestroyLeavesTheFrameAlone) {
     EXPECT_EQ(Runtime::Get().LiveBehaviourCount(), 1u);
 }
 
+// Reacts to its start only: its Update is the base one.
+struct StartOnly : engine::Behaviour {
+    SPINSHOT_COMPONENT(StartOnly)
+    std::string Label;
+    void Start() override { Journal().push_back(Label + ".Start@" + std::to_string(engine::Time::FrameCount())); }
+};
+
+// A behaviour without an Update of its own leaves the update list after its first frame; those
+// that update keep their order, and the count of live behaviours (in the dump) still counts it.
+TEST_F(LifecycleTest, BehavioursWithoutUpdateLeaveTheUpdateListAndStillCount) {
+    SceneObject& o = Active().CreateObject("O");
+    AddRecorder(o, "A");
+    auto quiet = std::make_unique<StartOnly>();
+    quiet->Label = "Q";
+    StartOnly& q = *quiet;
+    o.AddComponent(std::move(quiet));
+    AddRecorder(o, "B");
+    TakeJournal();
+    Frames(2);
+    EXPECT_EQ(TakeJournal(),
+              (Lines{"A.Start@1", "Q.Start@1", "B.Start@1", "A.Update@1", "B.Update@1", "A.Update@2", "B.Update@2"}));
+    EXPECT_EQ(Runtime::Get().LiveBehaviourCount(), 3u);
+
+    q.SetEnabled(false);
+    EXPECT_EQ(Runtime::Get().LiveBehaviourCount(), 2u);
+    q.SetEnabled(true);
+    EXPECT_EQ(Runtime::Get().LiveBehaviourCount(), 3u);
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"A.Update@3", "B.Update@3"}));
+
+    // Removed while out of the update list, it leaves the count and the frame alone.
+    o.RemoveComponent(&q);
+    EXPECT_EQ(Runtime::Get().LiveBehaviourCount(), 2u);
+    Frames(1);
+    EXPECT_EQ(TakeJournal(), (Lines{"A.Update@4", "B.Update@4"}));
+}
+
 }  // namespace
