@@ -47,10 +47,12 @@ void BM_FrameAllocationsWithTheFingerHeld(benchmark::State& state) {
         const int killsBefore = gameData ? gameData->KilledCubes : 0;
         const std::uint64_t warmup = bench::AllocationCount();
         bool allPlaying = bench::GameSession::Playing();
+        bench::TraceAllocations(true);
         for (int f = 0; f < MeasuredFrames; ++f) {
             game.Frame();
             allPlaying = allPlaying && bench::GameSession::Playing();
         }
+        bench::TraceAllocations(false);
         const std::uint64_t allocs = bench::AllocationCount() - warmup;
 
         ecs::World* world = engine::Services::Get<ecs::World>();

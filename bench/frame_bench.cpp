@@ -80,11 +80,13 @@ void Play(benchmark::State& state, const char* name, std::unique_ptr<engine::IIn
         for (int f = 0; f < WarmUpFrames; ++f) game.Frame();
 
         engine::FrameStats::Restart();
+        bench::TraceAllocations(true);
         bool allPlaying = true;
         for (int f = 0; f < MeasuredFrames; ++f) {
             game.Frame();
             allPlaying = allPlaying && bench::GameSession::Playing();
         }
+        bench::TraceAllocations(false);
         const engine::FrameStats::Summary sum = engine::FrameStats::Summarise(64);
 
         state.counters["p50"] = sum.P50 * 1e6;
