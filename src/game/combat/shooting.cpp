@@ -1,5 +1,7 @@
 #include "game/combat/shooting.h"
 
+#include <algorithm>
+#include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
 #include "ecs/world.h"
@@ -11,6 +13,53 @@
 #include "game/core/effect_cache.h"
 
 namespace game {
+namespace {
+
+// A new bullet with its entity, at `at`; nullptr when the configuration has no usable template.
+BulletView* MakeBullet(ecs::World& world, const Configuration& configuration, const glm::vec3& at) {
+    const engine::Template* bullet = configuration.Bullet;
+    if (!bullet || !bullet->Root) return nullptr;
+    engine::SceneObject& copy = engine::Instantiate(*bullet->Root, at, glm::quat(1, 0, 0, 0));
+    BulletView* view = copy.GetComponent<BulletView>();
+    if (!view) {
+        engine::Log::Error("ShootingSystem: the bullet template \"{}\" has no BulletView", copy.Name);
+        engine::Destroy(copy);
+        return nullptr;
+    }
+    view->Entity = world.NewEntity();
+    view->Entity.Get<Bullet>().BulletView = view;
+    return view;
+}
+
+}  // namespace
+
+// ---- the pool ----
+
+int Helper::BulletsInFlight(int shootPoints, float rate, float lifeTime) {
+    if (shootPoints <= 0 || !(rate > 0) || !(lifeTime > 0)) return 0;
+    // A rate too high to count is a volley every frame, which the pool grows to in play.
+    const double volleys = std::floor(static_cast<double>(lifeTime) * rate) + 2;
+    return static_cast<int>(std::min(volleys * shootPoints, 4096.0));
+}
+
+int Helper::PrewarmBullets(ecs::World& world, const Configuration& configuration, const PlayerView& view,
+                           int rateLevel) {
+    const engine::Template* bullet = configuration.Bullet;
+    const BulletView* model = bullet && bullet->Root ? bullet->Root->GetComponent<BulletView>() : nullptr;
+    if (!model) return 0;
+    const float rate = BalanceAsset::ValueOf(configuration.RateOfFireBalance, rateLevel);
+    const int wanted = BulletsInFlight(static_cast<int>(view.ShootPoint.size()), rate, model->LifeTime);
+    auto& bullets = world.GetFilter<ecs::Inc<Bullet>>();
+    int made = 0;
+    for (int have = bullets.GetEntitiesCount(); have + made < wanted; ++made) {
+        BulletView* parked = MakeBullet(world, configuration, glm::vec3(0));
+        if (!parked) break;
+        parked->Entity.Get<Dead>();
+        parked->Entity.Get<Pooled>();
+        parked->GetSceneObject().SetActive(false);
+    }
+    return made;
+}
 
 // ---- BulletView ----
 
@@ -53,8 +102,18 @@ void ShootingSystem::Volley(const PlayerView& view, const PlayerBalance& balance
 
 void ShootingSystem::Launch(const glm::vec3& at, float damage) {
     BulletView* view = Reuse(at);
-    if (!view) view = Make(at);
-    if (!view) return;
+    if (!view) {
+        // Said once: a volley every few frames would repeat it all run long.
+        if (_configuration->Bullet == _refused) return;
+        view = MakeBullet(*_world, *_configuration, at);
+        if (!view) {
+            _refused = _configuration->Bullet;
+            return;
+        }
+        // The pool was filled for the character's rate of fire when it was made; more in flight
+        // than that (a faster rate set in play, a character made without it) costs a copy now.
+        engine::Log::Info("ShootingSystem: no parked bullet for this volley, one more made in play");
+    }
     view->Entity.Get<Bullet>().TimeLeft = view->LifeTime;
     // Straight down the run, whichever way the character is turned around the axis.
     if (engine::Rigidbody* body = view->Rigidbody.Get())
@@ -82,24 +141,6 @@ BulletView* ShootingSystem::Reuse(const glm::vec3& at) {
         return view;
     }
     return nullptr;
-}
-
-BulletView* ShootingSystem::Make(const glm::vec3& at) {
-    const engine::Template* bullet = _configuration->Bullet;
-    if (!bullet || !bullet->Root) return nullptr;
-    engine::SceneObject& copy = engine::Instantiate(*bullet->Root, at, glm::quat(1, 0, 0, 0));
-    BulletView* view = copy.GetComponent<BulletView>();
-    if (!view) {
-        // Said once: a volley every few frames would repeat it all run long.
-        if (_refused != bullet)
-            engine::Log::Error("ShootingSystem: the bullet template \"{}\" has no BulletView", copy.Name);
-        _refused = bullet;
-        engine::Destroy(copy);
-        return nullptr;
-    }
-    view->Entity = _world->NewEntity();
-    view->Entity.Get<Bullet>().BulletView = view;
-    return view;
 }
 
 // ---- AnalyzeBulletSystem ----

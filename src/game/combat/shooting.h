@@ -2,8 +2,10 @@
 // Shooting and bullets: while the finger is held in a run the character fires volleys straight ahead,
 // one bullet from each of its shoot points; a bullet that strikes something is analysed in the next
 // frame, one that strikes nothing ends when its lifetime runs out, and every ended bullet is parked
-// in a pool for later volleys. Bullets are never destroyed during a level: the pool holds as many as
-// were ever in flight at once, and a volley allocates nothing once it has grown.
+// in a pool for later volleys. Bullets are never destroyed during a level. The pool is filled when
+// the character is made (Helper::PrewarmBullets, with as many as can be in flight at once at its rate
+// of fire), so no volley of the run allocates; a volley that finds none parked still makes one, and
+// the log says so.
 //
 // A bullet's entity goes flying (Bullet) -> ended (Bullet, Dead) -> parked (Bullet, Dead, Pooled) ->
 // flying again when a volley takes it.
@@ -31,6 +33,22 @@
 
 namespace game {
 
+namespace Helper {
+
+// The most bullets a character can have in flight at once: one a shoot point for every volley fired
+// within a bullet's lifetime at `rate` volleys a second. The interval's surplus carries over from
+// frame to frame, so a volley can come up to a frame early and a bullet ends up to a frame late: two
+// volleys beyond the lifetime's whole intervals cover both. No rate, no lifetime or no shoot point:
+// none.
+int BulletsInFlight(int shootPoints, float rate, float lifeTime);
+
+// Fills the pool of the world's bullets (parked, inactive) until it holds as many as the character
+// `view` can have in flight at its rate-of-fire level. Returns how many were made; none when the
+// configuration has no usable bullet template.
+int PrewarmBullets(ecs::World& world, const Configuration& configuration, const PlayerView& view, int rateLevel);
+
+}  // namespace Helper
+
 // On the root of the bullet template (Configuration.Bullet), with its rigid body and collider.
 // Each physics collision (not a trigger) records what was struck in the entity's CollisionEnter,
 // replacing an earlier one: of several collisions in one physics pass the last counts. The struck
@@ -52,7 +70,7 @@ public:
 // once it is past the interval (1 / RateOfFireBalance at the character's level) one interval is
 // taken off and a volley fired. At most one volley a frame; the surplus stays. A rate that is not
 // positive never fires. A volley launches one bullet at each ShootPoint, in order, along world +Z at
-// BulletSpeed, reusing the first parked bullet when there is one.
+// BulletSpeed, reusing the first parked bullet when there is one (and making one, logged, when not).
 // Reads: GameData.State, Configuration.Bullet/BulletSpeed/RateOfFireBalance/DamageBalance/ShotSound,
 // PlayerRef, PlayerBalance. Writes: Shooting, the bullet entities (Bullet, Pooled and Dead taken off).
 class ShootingSystem final : public ecs::IRunSystem {
@@ -72,8 +90,6 @@ private:
     void Launch(const glm::vec3& at, float damage);
     // A parked bullet whose object is still there, made ready to fly at `at`; or nullptr.
     BulletView* Reuse(const glm::vec3& at);
-    // A new bullet, with its entity, at `at`; nullptr when the configuration has no usable template.
-    BulletView* Make(const glm::vec3& at);
 
     GameData* _gameData = nullptr;
     Configuration* _configuration = nullptr;

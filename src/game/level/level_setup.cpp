@@ -9,6 +9,7 @@
 #include "engine/core/object_tree.h"
 #include "engine/render/components.h"
 #include "engine/render/image.h"
+#include "game/combat/shooting.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
 #include "game/core/effect_cache.h"
@@ -166,6 +167,10 @@ void SpawnPlayerSystem::Run() {
         spawned = Spawn(_events->Get1(i).value);
         _events->GetEntity(i).Destroy();
     }
+    // The bullets the new character can have in flight, made now: its first volleys take parked ones.
+    if (spawned.IsAlive())
+        if (const PlayerView* view = spawned.Get<PlayerRef>().view.Get())
+            Helper::PrewarmBullets(*_world, *_configuration, *view, spawned.Get<PlayerBalance>().RateOfFire);
 }
 
 void SpawnPlayerSystem::DestroyCharacter(const ecs::Entity& entity) {

@@ -62,7 +62,8 @@ private:
 // Reads: SpawnPlayerEvent, Configuration.Players/CubeTrail/CameraSettings, SceneData.StartPosition,
 // Progress.DamageLevel/RateOfFire. Writes: the character entity (PlayerRef, Gravitable, TransformRef,
 // PlayerBalance, Polar at Angle 90), GameData.Player/Preset/Trail, the rig's and the preview's
-// parents, the finish cameras' targets. Destroys the event entities and the previous character.
+// parents, the finish cameras' targets, the parked bullets the character can have in flight (kept
+// from an earlier character). Destroys the event entities and the previous character.
 class SpawnPlayerSystem final : public ecs::IRunSystem {
 public:
     void Inject(ecs::Injector& in) override {

@@ -107,6 +107,71 @@ TEST_F(CombatTest, ThePoolHoldsAsManyBulletsAsWereEverInFlightAtOnce) {
     for (const game::BulletView* view : Views()) EXPECT_TRUE(view->Entity.IsAlive());
 }
 
+TEST_F(CombatTest, ThePoolFilledWhenTheCharacterIsMadeCoversEveryVolleyInFlight) {
+    struct Case {
+        const char* What;
+        float Rate;  // volleys a second
+        float LifeTime;
+        float Dt;
+        int Guns;
+    };
+    // Frame lengths that do not divide the interval, so the carried-over surplus brings some volleys
+    // a frame early, and bullets end up to a frame late.
+    const Case cases[] = {
+        {"the shipped rate and bullet at 60 frames a second", 6, 0.55f, 1.0f / 60, 2},
+        {"frames longer than a third of the interval", 10, 0.5f, 0.09f, 2},
+        {"one gun, uneven frames", 5, 1, 0.07f, 1},
+        {"a rate faster than the frames: a volley every frame", 90, 0.3f, 1.0f / 60, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        rate.Value = {c.Rate};
+        bulletTemplate.Root->GetComponent<game::BulletView>()->LifeTime = c.LifeTime;
+        const ecs::Entity hero = Hero(c.Guns);
+        const game::PlayerView& view = *hero.Get<game::PlayerRef>().view;
+        const int made = game::Helper::PrewarmBullets(*world, configuration, view, 0);
+        EXPECT_GT(made, 0);
+        EXPECT_EQ(game::Helper::PrewarmBullets(*world, configuration, view, 0), 0) << "a full pool is kept";
+        Build<game::BulletAutoDeadSystem, game::BulletDestroySystem, game::ShootingSystem>();
+        EXPECT_EQ(Parked(), made) << "made parked, ready for the first volley";
+        for (const game::BulletView* v : Views()) EXPECT_FALSE(v->GetSceneObject().ActiveSelf());
+
+        int most = 0;
+        for (int f = 0; f < 200; ++f) {
+            Frame(false, c.Dt);
+            most = std::max(most, Flying());
+        }
+        EXPECT_GT(most, 0);
+        EXPECT_EQ(Bullets(), made) << "no volley made a bullet: at most " << most << " were in flight";
+        TearDown();
+    }
+}
+
+TEST_F(CombatTest, NoPoolIsFilledForACharacterThatCannotFire) {
+    struct Case {
+        const char* What;
+        float Rate;
+        float LifeTime;
+        int Guns;
+    };
+    const Case cases[] = {
+        {"no shoot point", 6, 0.5f, 0},
+        {"no rate of fire", 0, 0.5f, 2},
+        {"bullets that end at once", 6, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        rate.Value = {c.Rate};
+        bulletTemplate.Root->GetComponent<game::BulletView>()->LifeTime = c.LifeTime;
+        const ecs::Entity hero = Hero(c.Guns);
+        EXPECT_EQ(game::Helper::PrewarmBullets(*world, configuration, *hero.Get<game::PlayerRef>().view, 0), 0);
+        EXPECT_EQ(Bullets(), 0);
+        TearDown();
+    }
+}
+
 TEST_F(CombatTest, ABulletEndsWhenItsTimeRunsOutAndIsParkedWithItsEffect) {
     for (const float lifetime : {0.0f, 0.25f}) {
         SCOPED_TRACE(lifetime);
