@@ -4,9 +4,13 @@
 
 namespace sdk {
 
+void Haptic::Init() {
+    if (!mHapticFeedbackManager) mHapticFeedbackManager = _maker ? _maker() : HapticFeedbackManager::Create();
+}
+
 bool Haptic::Do() {
     ++_pulses;
-    if (!mHapticFeedbackManager) mHapticFeedbackManager = _maker ? _maker() : HapticFeedbackManager::Create();
+    Init();
     return mHapticFeedbackManager && mHapticFeedbackManager->Execute();
 }
 

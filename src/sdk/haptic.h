@@ -3,8 +3,9 @@
 // steer, a cube shot down, a prize chest opening): the phone's standard feedback of a virtual-key
 // press. Callers ignore the answer.
 //
-// The platform's half is a HapticFeedbackManager, made on the first pulse and kept for the life of
-// the process, so its lookups are done once and every later pulse is one call. Back ends, one file
+// The platform's half is a HapticFeedbackManager, made at start-up with the other services (Init;
+// else on the first pulse) and kept for the life of the process, so its lookups are done once, never
+// in the middle of a run, and every pulse is one call. Back ends, one file
 // each, chosen by the build:
 //   haptic_null.cpp     every desktop build and every test: nothing to ask, every pulse answers false
 //   haptic_android.cpp  Android: the view system's haptic feedback through the Java layer
@@ -17,7 +18,10 @@ class Haptic {
 public:
     Haptic() = delete;
 
-    // One short pulse; true when the platform performed it. Makes the manager on the first call.
+    // Makes the manager when there is none yet (start-up), so no pulse in play has to.
+    static void Init();
+
+    // One short pulse; true when the platform performed it. Makes the manager when Init has not.
     static bool Do();
 
     // Pulses asked for since start-up (or the last process reset).

@@ -1,5 +1,5 @@
-// The one haptic entry point: the first pulse makes the platform's manager (its lookups happen
-// then, once), every pulse after that is one call on it, and the desktop's manager performs nothing.
+// The one haptic entry point: start-up (or else the first pulse) makes the platform's manager (its
+// lookups happen then, once), every pulse after that is one call on it, and the desktop's manager performs nothing.
 #include "sdk/haptic.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +54,17 @@ TEST_F(HapticTest, TheFirstPulseMakesTheManagerOnceAndEveryPulseIsOneCall) {
     sdk::Haptic::SetManagerMaker(&MakeCounting);
     sdk::Haptic::Do();
     EXPECT_EQ(g_record.Made, 2);
+}
+
+TEST_F(HapticTest, StartUpMakesTheManagerSoNoPulseInPlayHasTo) {
+    sdk::Haptic::SetManagerMaker(&MakeCounting);
+    sdk::Haptic::Init();
+    EXPECT_EQ(g_record.Made, 1);
+    EXPECT_EQ(sdk::Haptic::PulseCount(), 0) << "making the manager is no pulse";
+    sdk::Haptic::Init();  // a later level's start-up finds it there
+    EXPECT_TRUE(sdk::Haptic::Do());
+    EXPECT_EQ(g_record.Made, 1);
+    EXPECT_EQ(g_record.Executed, 1);
 }
 
 TEST_F(HapticTest, TheDesktopPerformsNoPulseButCountsEach) {

@@ -11,6 +11,7 @@
 #include "game/services/ads_wrapper.h"
 #include "game/services/loading_screen.h"
 #include "game/ui/ui.h"
+#include "sdk/haptic.h"
 #include "sdk/install_attribution.h"
 #include "sdk/play_analytics.h"
 #include "sdk/service_settings.h"
@@ -39,6 +40,8 @@ void FullInit() {
     InitializeLoadingScreen();
     InitializeAds();
     InitializeUi();
+    // The platform's haptic half too: the first cube shot down must not be what makes it.
+    sdk::Haptic::Init();
 }
 
 UI* InitializeUi() {
