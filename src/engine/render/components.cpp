@@ -212,7 +212,9 @@ Light* Light::Main() {
 
 namespace {
 [[maybe_unused]] const bool kReset = ProcessState::Register("render settings", [] {
-    ScreenDrawList() = DrawList{};
+    // Emptied, keeping the room it was made with.
+    ScreenDrawList().CanvasSize = DrawList{}.CanvasSize;
+    ScreenDrawList().Clear();
     Camera::ScreenSize = Camera::DefaultScreenSize;
 });
 }  // namespace

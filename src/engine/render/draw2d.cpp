@@ -2,7 +2,11 @@
 
 namespace engine {
 DrawList& ScreenDrawList() {
-    static DrawList list;
+    static DrawList list = [] {
+        DrawList made;
+        made.Quads.reserve(DrawList::ReservedQuads);
+        return made;
+    }();
     return list;
 }
 }  // namespace engine

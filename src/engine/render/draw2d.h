@@ -2,6 +2,7 @@
 // Screen-space drawing for the UI: the UI layer fills a DrawList each frame with textured, tinted
 // quads in canvas pixels (origin top left, y down); the renderer draws it over the cameras' output,
 // in order, with alpha blending. Clearing keeps the capacity, so a frame allocates nothing.
+#include <cstddef>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <vector>
@@ -23,6 +24,9 @@ struct Quad2D {
 };
 
 struct DrawList {
+    // The screen's list has room for this many from the start: more than a busy screen draws, so a
+    // panel shown for the first time in the middle of a run does not grow it.
+    static constexpr std::size_t ReservedQuads = 1024;
     glm::vec2 CanvasSize{1080, 1920};  // the canvas's reference space after scaling to the screen
     std::vector<Quad2D> Quads;
     void Clear() { Quads.clear(); }

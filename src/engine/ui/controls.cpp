@@ -207,7 +207,13 @@ const TextLayout& Text::Layout(float pixelsPerUnit) {
     const glm::vec2 box = Node().Max - Node().Min;
     if (!_laidOnce || _laidContent != Content || !SameStyle(style, _laidStyle) || box != _laidBox || _layout.Stale()) {
         _layout.Build(Content, style, box);
-        _laidContent = Content;  // assignment keeps the capacity: no allocation once it has grown
+        // Both texts keep the layout's room, so a longer text set in play allocates nothing;
+        // assignment keeps the capacity once it has grown.
+        if (!_laidOnce) {
+            Content.reserve(TextLayout::ReservedLength);
+            _laidContent.reserve(TextLayout::ReservedLength);
+        }
+        _laidContent = Content;
         _laidStyle = style;
         _laidBox = box;
         _laidOnce = true;

@@ -231,6 +231,16 @@ void TextLayout::Prewarm(std::string_view text, const TextStyle& style) {
     for (std::size_t i = 0; i < text.size();) warm(NextCodepoint(text, i));
 }
 
+void TextLayout::Reserve(size_t length, bool outlined) {
+    // A byte of text is at most one glyph; the few runs and lines of a label's texts fit in four.
+    length = std::max(length, ReservedLength);
+    if (Fill.capacity() < length) Fill.reserve(length);
+    if (outlined && Outline.capacity() < length) Outline.reserve(length);
+    if (_items.capacity() < length) _items.reserve(length);
+    if (_runs.capacity() < 4) _runs.reserve(4);
+    if (_lines.capacity() < 4) _lines.reserve(4);
+}
+
 void TextLayout::Build(std::string_view text, const TextStyle& style, glm::vec2 box) {
     Outline.clear();
     Fill.clear();
@@ -246,6 +256,7 @@ void TextLayout::Build(std::string_view text, const TextStyle& style, glm::vec2 
     Atlas = &face->Atlas();
     const float unit = style.Size / static_cast<float>(px);  // layout units per raster pixel
     const int outlinePx = OutlinePixels(style);
+    Reserve(text.size(), outlinePx > 0);
     const float lineH = face->LineHeight() * style.LineSpacing;
     LineHeight = lineH * unit;
 

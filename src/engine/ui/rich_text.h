@@ -105,8 +105,11 @@ struct LaidQuad {
 };
 
 // The laid-out form of one label; rebuild only when text, style or box change (Text does so).
+// The first build makes room for ReservedLength bytes of text (or the text's own length, when longer):
+// a counter that gains digits, or money that grows, lays out again without allocating.
 class TextLayout {
 public:
+    static constexpr size_t ReservedLength = 24;
     void Build(std::string_view text, const TextStyle& style, glm::vec2 box);
     // Opens the face a text of this style needs and draws its code points (and the ten digits, as
     // counters change) into the atlas, without laying it out: a label warmed while its screen loads
@@ -124,6 +127,7 @@ public:
     bool Stale() const { return Atlas && Atlas->Height != AtlasHeight; }
 
 private:
+    void Reserve(size_t length, bool outlined);
     struct Item {
         uint32_t Codepoint;
         int SpriteIndex;  // >= 0: an inline sprite

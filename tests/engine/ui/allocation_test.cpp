@@ -74,3 +74,31 @@ TEST_F(UiTest, AShownScreenCostsNoHeapAllocationAFrame) {
     EXPECT_GT(slider.Value(), valueBefore - 1.0f);
     EXPECT_FALSE(ScreenDrawList().Quads.empty());
 }
+
+TEST_F(UiTest, ACounterThatGainsDigitsLaysOutAgainWithoutAllocating) {
+    Image coin;
+    coin.Resize(16, 16);
+    SpriteSet icons;
+    icons.Sprites.resize(1);
+    icons.Sprites[0].Texture = &coin;
+    SceneObject& hud = MakeCanvas();
+    for (const float outline : {0.0f, 5.0f}) {
+        SCOPED_TRACE(outline);
+        auto& counter = Box("Coins", hud, {40, 40}, {900, 120}).AddComponent<Text>();
+        counter.Sprites = &icons;
+        counter.OutlineWidth = outline;
+        counter.SetText("<sprite=0>0");
+        Frame();  // the first showing: its glyphs drawn, its room made
+
+        // Money as a run makes it, up to a text longer than a short string holds in place.
+        const std::array<std::string, 5> texts{"<sprite=0>25", "<sprite=0>730", "<sprite=0>14995", "<sprite=0>2147483",
+                                               "<sprite=0>9223372036"};
+        const auto before = bench::AllocationCount();
+        for (const std::string& text : texts) {
+            counter.SetText(text);
+            Frame();
+        }
+        EXPECT_EQ(bench::AllocationCount() - before, 0u);
+        EXPECT_EQ(counter.Content, texts.back());
+    }
+}
