@@ -25,16 +25,33 @@ std::unique_ptr<Scene> Scene::MakeTemplateStorage(std::string name) {
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     auto o = std::make_unique<SceneObject>(std::move(name));
     SceneObject& ref = *o;
-    ref._scene = this;
-    _objects.push_back(std::move(o));
+    Adopt(std::move(o));
     if (parent) ref.GetTransform().SetParent(parent, false);
     return ref;
+}
+
+const std::vector<std::unique_ptr<SceneObject>>& Scene::Objects() const {
+    CloseGaps();
+    return _objects;
+}
+
+void Scene::CloseGaps() const {
+    if (_gaps == 0) return;
+    size_t w = 0;
+    for (size_t r = 0; r < _objects.size(); ++r) {
+        if (!_objects[r]) continue;
+        _objects[r]->_sceneIndex = w;
+        if (w != r) _objects[w] = std::move(_objects[r]);
+        ++w;
+    }
+    _objects.resize(w);
+    _gaps = 0;
 }
 
 std::vector<SceneObject*> Scene::Roots() const {
     std::vector<SceneObject*> roots;
     for (auto& o : _objects)
-        if (!o->GetTransform().Parent()) roots.push_back(o.get());
+        if (o && !o->GetTransform().Parent()) roots.push_back(o.get());
     return roots;
 }
 
@@ -42,7 +59,7 @@ SceneObject* Scene::Find(const std::string& path) const {
     size_t slash = path.find('/');
     std::string first = path.substr(0, slash);
     for (auto& o : _objects) {
-        if (o->GetTransform().Parent() || o->Name != first) continue;
+        if (!o || o->GetTransform().Parent() || o->Name != first) continue;
         if (slash == std::string::npos) return o.get();
         if (Transform* t = o->GetTransform().Find(path.substr(slash + 1))) return &t->GetSceneObject();
     }
@@ -50,20 +67,22 @@ SceneObject* Scene::Find(const std::string& path) const {
 }
 
 std::unique_ptr<SceneObject> Scene::Take(SceneObject* o) {
-    for (size_t i = _objects.size(); i-- > 0;) {
-        if (_objects[i].get() == o) {
-            auto p = std::move(_objects[i]);
-            _objects.erase(_objects.begin() + static_cast<std::ptrdiff_t>(i));
-            p->_scene = nullptr;
-            return p;
-        }
-    }
-    return nullptr;
+    if (!o || o->_scene != this || o->_sceneIndex >= _objects.size() || _objects[o->_sceneIndex].get() != o)
+        return nullptr;
+    auto p = std::move(_objects[o->_sceneIndex]);
+    p->_scene = nullptr;
+    p->_sceneIndex = SIZE_MAX;
+    ++_gaps;
+    // Closing up is one pass over the list; doing it only once half the slots are empty keeps the
+    // cost of a take constant on average, however many objects the scene holds.
+    if (_gaps * 2 > _objects.size()) CloseGaps();
+    return p;
 }
 
 void Scene::Adopt(std::unique_ptr<SceneObject> o) {
     if (!o) return;
     o->_scene = this;
+    o->_sceneIndex = _objects.size();
     _objects.push_back(std::move(o));
 }
 

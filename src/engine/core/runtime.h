@@ -34,7 +34,9 @@ public:
     std::string Name;
 
     SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
-    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return _objects; }
+    // Every object of the scene, in creation order (an object moved in from another scene counts
+    // from its move).
+    const std::vector<std::unique_ptr<SceneObject>>& Objects() const;
     // Root objects, in creation order.
     std::vector<SceneObject*> Roots() const;
     // First object with this name, searching roots then "Parent/Child" paths.
@@ -44,11 +46,16 @@ private:
     friend class Runtime;
     friend class SceneObject;
     friend class Transform;
+    // Takes the object out of the scene in constant time: its slot is left empty, and the empty slots
+    // are closed up, keeping the order, once they are half the list (or when the list is read).
     std::unique_ptr<SceneObject> Take(SceneObject* o);
     void Adopt(std::unique_ptr<SceneObject> o);
+    void CloseGaps() const;
     bool _isTemplateStorage = false;
     int _suspendActivation = 0;
-    std::vector<std::unique_ptr<SceneObject>> _objects;
+    // Each object knows its slot (SceneObject::_sceneIndex); a taken one leaves a null slot behind.
+    mutable std::vector<std::unique_ptr<SceneObject>> _objects;
+    mutable size_t _gaps = 0;
 
 public:
     // Template storage never runs behaviours; a positive suspend count defers activation while an

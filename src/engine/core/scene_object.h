@@ -225,6 +225,7 @@ private:
     void DetachFromParent();
 
     Scene* _scene = nullptr;
+    size_t _sceneIndex = SIZE_MAX;  // the object's slot in its scene's list
     Transform* _transform = nullptr;
     std::vector<std::unique_ptr<Component>> _components;
     bool _activeSelf = true;

@@ -1,7 +1,12 @@
 // Behaviour lifecycle in the frame order: hooks at creation, Start one frame later, activation,
 // destruction at the end of the frame or after a delay in game time, scene loads taking effect at
 // the end of the frame, and objects that survive loads.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "core_fixture.h"
+#include "engine/core/process_state.h"
 
 namespace {
 using namespace core_test;
@@ -131,6 +136,68 @@ TEST_F(LifecycleTest, DestructionHappensAtTheEndOfTheFrameWithItsChildren) {
     EXPECT_FALSE(victimRef);
     EXPECT_FALSE(childRef);
     EXPECT_TRUE(Ref<SceneObject>(&newcomer));
+}
+
+TEST_F(LifecycleTest, DestructionsAnywhereInTheSceneKeepTheOrderOfTheRest) {
+    struct Case {
+        const char* What;
+        std::vector<int> Destroyed;  // of objects 0..N-1, in the order asked
+    };
+    constexpr int N = 40;
+    const std::vector<Case> cases = {
+        {"one in the middle", {17}},
+        {"the first and the last", {0, N - 1}},
+        {"every other one, from the back", {38, 36, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0}},
+        {"all but two",
+         [] {
+             std::vector<int> all;
+             for (int i = 0; i < N; ++i)
+                 if (i != 5 && i != 31) all.push_back(i);
+             return all;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        engine::ProcessState::ResetAll();
+        // Names repeat every ten objects, and every object has a child: Find answers the earliest
+        // root of a name, and a root's child goes with it.
+        std::vector<SceneObject*> made;
+        for (int i = 0; i < N; ++i) {
+            SceneObject& o = Active().CreateObject("O" + std::to_string(i % 10));
+            Active().CreateObject("Child" + std::to_string(i), &o.GetTransform());
+            made.push_back(&o);
+        }
+        std::vector<std::string> expected;
+        for (int i = 0; i < N; ++i)
+            if (std::find(c.Destroyed.begin(), c.Destroyed.end(), i) == c.Destroyed.end())
+                expected.push_back("Child" + std::to_string(i));
+        // A few a frame, as shots break cubes.
+        for (size_t k = 0; k < c.Destroyed.size(); ++k) {
+            engine::Destroy(*made[static_cast<size_t>(c.Destroyed[k])]);
+            if (k % 3 == 2) Frames(1);
+        }
+        Frames(1);
+
+        std::vector<std::string> children;
+        for (const auto& o : Active().Objects())
+            if (o->Name.starts_with("Child")) children.push_back(o->Name);
+        EXPECT_EQ(children, expected);
+        ASSERT_EQ(Active().Objects().size(), 2 * expected.size());
+        std::vector<SceneObject*> roots = Active().Roots();
+        ASSERT_EQ(roots.size(), expected.size());
+        for (size_t r = 0; r < roots.size(); ++r)
+            EXPECT_EQ(roots[r]->GetTransform().Children().front()->GetSceneObject().Name, expected[r]);
+        for (int name = 0; name < 10; ++name) {
+            SceneObject* first = nullptr;
+            for (SceneObject* root : roots)
+                if (!first && root->Name == "O" + std::to_string(name)) first = root;
+            EXPECT_EQ(Active().Find("O" + std::to_string(name)), first) << name;
+        }
+        // What comes after still joins at the end.
+        SceneObject& late = Active().CreateObject("Late");
+        EXPECT_EQ(Active().Objects().back().get(), &late);
+        EXPECT_EQ(Active().Roots().back(), &late);
+    }
 }
 
 TEST_F(LifecycleTest, DelayedDestructionCountsGameTime) {
