@@ -63,6 +63,7 @@ struct PhysicsModule::Impl {
     int AddedSinceBalance = 0;  // objects put in the broadphase since its trees were last rebuilt
     int BalanceIn = 0;          // steps until they are rebuilt, once a level's worth has come in
     glm::vec3 AppliedGravity{0.0f};
+    static constexpr size_t ReservedContacts = 1024;
     std::vector<ContactPair> Touching;  // sorted, as of the last step
     std::vector<ContactPair> Scratch;
     std::vector<ContactPair> Started;

@@ -145,6 +145,9 @@ PhysicsModule::PhysicsModule() : _impl(std::make_unique<Impl>()) {
     w.World.getPairCache()->setOverlapFilterCallback(&w.Filter);
     w.AppliedGravity = Physics::Gravity;
     w.World.setGravity(ToBt(Physics::Gravity));
+    // Room for the contacts of a busy step (a volley striking a wall of cubes, the pieces of what it
+    // broke landing together), so the lists do not grow in the middle of a run.
+    for (auto* list : {&w.Touching, &w.Scratch, &w.Started}) list->reserve(Impl::ReservedContacts);
     g_current = this;
 }
 
