@@ -12,12 +12,20 @@
 
 using namespace engine;
 
+namespace {
+// The coin of the counters, as sprite 0 of a label's set.
+struct CoinIcon : SpriteSet {
+    Image Coin;
+    CoinIcon() {
+        Coin.Resize(16, 16);
+        Sprites.resize(1);
+        Sprites[0].Texture = &Coin;
+    }
+};
+}  // namespace
+
 TEST_F(UiTest, AShownScreenCostsNoHeapAllocationAFrame) {
-    Image coin;
-    coin.Resize(16, 16);
-    SpriteSet icons;
-    icons.Sprites.resize(1);
-    icons.Sprites[0].Texture = &coin;
+    CoinIcon icons;
 
     // Two canvases, so their order is sorted each frame; panels, rich outlined labels, a counter
     // that changes every frame, a button and a slider.
@@ -76,11 +84,7 @@ TEST_F(UiTest, AShownScreenCostsNoHeapAllocationAFrame) {
 }
 
 TEST_F(UiTest, ACounterThatGainsDigitsLaysOutAgainWithoutAllocating) {
-    Image coin;
-    coin.Resize(16, 16);
-    SpriteSet icons;
-    icons.Sprites.resize(1);
-    icons.Sprites[0].Texture = &coin;
+    CoinIcon icons;
     SceneObject& hud = MakeCanvas();
     for (const float outline : {0.0f, 5.0f}) {
         SCOPED_TRACE(outline);
