@@ -4,6 +4,10 @@
 
 #include "engine/core/process_state.h"
 
+#if defined(__ANDROID__)
+#include <android/log.h>
+#endif
+
 namespace engine::Log {
 namespace {
 std::FILE* g_file = nullptr;
@@ -19,10 +23,23 @@ const char* Prefix(LogLevel l) {
     }
     return "";
 }
+
+// The console: standard error on desktop; on a phone, where nothing reads standard error, the
+// system log (logcat, tag "Spinshot"), with its own priorities in place of the prefixes.
+void ToConsole(LogLevel level, std::string_view line) {
+#if defined(__ANDROID__)
+    const int priority = level == LogLevel::Error     ? ANDROID_LOG_ERROR
+                         : level == LogLevel::Warning ? ANDROID_LOG_WARN
+                                                      : ANDROID_LOG_INFO;
+    __android_log_print(priority, "Spinshot", "%.*s", static_cast<int>(line.size()), line.data());
+#else
+    std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(line.size()), line.data());
+#endif
+}
 }  // namespace
 
 void Write(LogLevel level, std::string_view line) {
-    std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(line.size()), line.data());
+    ToConsole(level, line);
     if (g_file) {
         std::fprintf(g_file, "%s%.*s\n", Prefix(level), static_cast<int>(line.size()), line.data());
         std::fflush(g_file);
