@@ -72,6 +72,12 @@ void AudioModule::SetMusicVolume(float volume) {
     _backend->SetMusicVolume(_musicVolume);
 }
 
+void AudioModule::SetPaused(bool paused) {
+    if (paused == _paused) return;
+    _paused = paused;
+    _backend->SetPaused(paused);
+}
+
 void AudioListener::SetVolume(float volume) {
     g_volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
     if (g_current) g_current->ApplyVolume(g_volume);

@@ -33,6 +33,12 @@ public:
     virtual void SetMusicVolume(float /*volume*/) {}
     // The music channel is sounding (the null back end: never).
     virtual bool MusicPlaying() const { return false; }
+    // Paused, the music and every shot sounding now hold where they are; resumed, they go on from
+    // there. A shot started while paused plays at once, and music started while paused holds too.
+    virtual void SetPaused(bool /*paused*/) {}
+    // The music channel, and how many shots, are held by a pause (the null back end: none).
+    virtual bool MusicPaused() const { return false; }
+    virtual int PausedShots() const { return 0; }
     // Silences everything and leaves the device for the end of the process to close.
     virtual void LeaveForExit() {}
 };
@@ -77,6 +83,16 @@ public:
     // The device's music channel is sounding (always false on the null back end).
     bool MusicPlaying() const { return _backend->MusicPlaying(); }
 
+    // Pause: while the game stands still its sounds do too. Paused, the music and every shot
+    // sounding now hold where they are, and resumed they go on from there; a shot started while
+    // paused plays as usual (the tap of a control on the pause screen), and music started while
+    // paused waits with the rest.
+    void SetPaused(bool paused);
+    bool Paused() const { return _paused; }
+    // What the device holds (always nothing on the null back end).
+    bool MusicPaused() const { return _backend->MusicPaused(); }
+    int PausedShots() const { return _backend->PausedShots(); }
+
 private:
     AudioModule(std::unique_ptr<AudioBackend> backend, bool device);
     std::unique_ptr<AudioBackend> _backend;
@@ -85,6 +101,7 @@ private:
     const AudioClip* _music = nullptr;
     float _musicVolume = 1;
     uint64_t _musicStarts = 0;
+    bool _paused = false;
     AudioModule* _previous = nullptr;
 };
 

@@ -90,6 +90,8 @@ public:
         Mix_Volume(kMusicChannel, Mixer(volume));
         if (Mix_FadeInChannel(kMusicChannel, chunk, -1, Millis(fadeSeconds)) < 0)
             Log::Warning("audio: cannot start the music \"{}\": {}", clip.AssetName, Mix_GetError());
+        else if (_paused)
+            Mix_Pause(kMusicChannel);  // starting a channel clears its pause
     }
 
     void StopMusic(float fadeSeconds) override {
@@ -102,6 +104,23 @@ public:
     void SetMusicVolume(float volume) override { Mix_Volume(kMusicChannel, Mixer(volume)); }
 
     bool MusicPlaying() const override { return Mix_Playing(kMusicChannel) != 0; }
+
+    // Only what sounds now is paused (Mix_Pause skips idle channels), so a shot started while paused
+    // takes an idle channel and plays; resuming lets every held channel go on where it stopped.
+    void SetPaused(bool paused) override {
+        _paused = paused;
+        if (paused)
+            Mix_Pause(-1);
+        else
+            Mix_Resume(-1);
+    }
+    bool MusicPaused() const override { return Mix_Playing(kMusicChannel) && Mix_Paused(kMusicChannel); }
+    int PausedShots() const override {
+        int held = 0;
+        for (int i = kMusicChannel + 1; i < kChannels; ++i)
+            if (Mix_Playing(i) && Mix_Paused(i)) ++held;
+        return held;
+    }
 
     void Forget(const AudioClip& clip) override {
         auto it = _chunks.find(&clip);
@@ -159,6 +178,7 @@ private:
     std::unordered_map<const AudioClip*, Converted> _chunks;
     bool _open = false;
     bool _leftForExit = false;
+    bool _paused = false;
     int _freq = 0;
     Uint16 _format = 0;
     int _channels = 0;

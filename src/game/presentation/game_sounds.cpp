@@ -35,6 +35,8 @@ void GameSounds::Update() {
         _seen = state;
         Enter(state);
     }
+    if (engine::AudioModule* audio = engine::AudioModule::Current())
+        audio->SetPaused(engine::Time::PausedByGame || engine::Time::Paused);
     if (_menuMusicAt >= 0 && engine::Time::RealSinceStartup() >= _menuMusicAt) {
         _menuMusicAt = -1;
         Music(MenuMusic, MusicFade);

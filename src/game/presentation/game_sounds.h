@@ -6,6 +6,9 @@
 // through the finale), and on a win or a loss the music fades out under a jingle, the menu's music
 // coming back a moment after the jingle ends. Music and jingles follow the sound switch through the
 // global volume: switched off, the music plays on silently and is there again when switched on.
+// While the game stands still (the pause screen, the app in the background or minimised) every sound
+// holds where it is and goes on from there when the game does; the taps of the pause screen's
+// controls still sound.
 //
 // ClickSound plays a tap on every press of the control on its object (a button, a switch), the
 // moment the finger comes down, which is when a player expects to hear it.

@@ -210,6 +210,38 @@ TEST_F(AudioTest, MusicLoopsOnItsOwnChannelAndShotsNeverTakeIt) {
     EXPECT_FALSE(audio->MusicPlaying());
 }
 
+// While the game stands still its sounds do too, and go on from where they were; the taps of the
+// pause screen's controls still sound.
+TEST_F(AudioTest, APauseHoldsWhatSoundsAndLetsNewShotsPlay) {
+    auto audio = AudioModule::Create(false);
+    if (!audio->HasDevice()) GTEST_SKIP() << "no audio driver at all here";
+    AudioClip menu, run, pop;
+    ASSERT_TRUE(Load(menu, {{"Frequency", 220}, {"Duration", 0.5}}).empty());
+    ASSERT_TRUE(Load(run, {{"Frequency", 330}, {"Duration", 0.5}}).empty());
+    ASSERT_TRUE(Load(pop, {{"Frequency", 600}, {"Duration", 2.0}}).empty());
+    SceneObject& ui = Runtime::Get().ActiveScene().CreateObject("UI");
+    auto& source = ui.AddComponent<AudioSource>();
+    audio->PlayMusic(menu, 0);
+    source.PlayOneShot(&pop);
+
+    audio->SetPaused(true);
+    EXPECT_TRUE(audio->Paused());
+    EXPECT_TRUE(audio->MusicPaused());
+    EXPECT_EQ(audio->PausedShots(), 1);
+    source.PlayOneShot(&pop);
+    EXPECT_EQ(audio->PlayingCount(), 2);
+    EXPECT_EQ(audio->PausedShots(), 1) << "a shot started while paused plays";
+    audio->PlayMusic(run, 0);
+    EXPECT_TRUE(audio->MusicPaused()) << "music started while paused waits with the rest";
+
+    audio->SetPaused(false);
+    EXPECT_FALSE(audio->Paused());
+    EXPECT_FALSE(audio->MusicPaused());
+    EXPECT_TRUE(audio->MusicPlaying());
+    EXPECT_EQ(audio->PausedShots(), 0);
+    EXPECT_EQ(audio->PlayingCount(), 2);
+}
+
 TEST_F(AudioTest, OneMusicAtATimeAndTheSameTrackDoesNotStartOver) {
     auto audio = AudioModule::Create(true);
     AudioClip menu, run, silent;

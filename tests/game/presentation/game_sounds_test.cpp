@@ -6,6 +6,7 @@
 
 #include "engine/core/process_state.h"
 #include "engine/core/services.h"
+#include "engine/core/time.h"
 #include "game/core/game_data.h"
 #include "game/ui/layout_fixture.h"
 
@@ -103,6 +104,29 @@ TEST_F(GameSoundsTest, ANewLevelStartsItsMenuMusicAndTheSameTrackIsNotRestarted)
     EXPECT_EQ(Audio->CurrentMusic(), &Run);
     EXPECT_EQ(Audio->ShotCount(), 1u) << "only the first level's loss sounded";
     engine::AudioListener::SetVolume(1);
+}
+
+// The pause screen, the app in the background or a minimised window: the game stands still, and so
+// does its sound track, until it goes on.
+TEST_F(GameSoundsTest, TheSoundsHoldWhileTheGameStandsStill) {
+    engine::Services::Set<GameData>(&Data);
+    Level(States::Playing);
+    struct Case {
+        bool PausedByGame;  // the pause screen
+        bool Paused;        // the app in the background, the window minimised
+        bool Held;
+    };
+    const Case cases[] = {
+        {true, false, true}, {false, false, false}, {false, true, true}, {true, true, true}, {false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.PausedByGame << c.Paused);
+        engine::Time::PausedByGame = c.PausedByGame;
+        engine::Time::Paused = c.Paused;
+        Frames(1);
+        EXPECT_EQ(Audio->Paused(), c.Held);
+        EXPECT_EQ(Audio->CurrentMusic(), &Run) << "the run's music stays, held or not";
+    }
 }
 
 class ShippedScreensTest : public ui_test::LayoutTest {};
