@@ -91,7 +91,10 @@ void ChangeStateSystem::EnterPlaying() {
     _gameData->StartTime = static_cast<float>(engine::Time::RealSinceStartup());
     _gameData->InvertControl = Progress::InvertControl();
     if (MenuScreen* menu = _ui->MenuScreen.Get()) menu->Show(false);
-    if (GameScreen* run = _ui->GameScreen.Get()) run->Show(true);
+    if (GameScreen* run = _ui->GameScreen.Get()) {
+        run->Show(true);
+        run->ShowRunControls(true);
+    }
     for (auto i : *_player) {
         const ecs::Entity entity = _player->GetEntity(i);
         const float angle = _player->Get2(i).Angle;
@@ -105,6 +108,11 @@ void ChangeStateSystem::EnterPlaying() {
 void ChangeStateSystem::HideRunExtras() {
     if (TutorialView* tutorial = _gameData->Tutorial.Get()) tutorial->Show(false);
     SetActive(_gameData->Trail, false);
+    HideRunControls();
+}
+
+void ChangeStateSystem::HideRunControls() {
+    if (GameScreen* run = _ui->GameScreen.Get()) run->ShowRunControls(false);
 }
 
 void ChangeStateSystem::EnterWin() {
@@ -151,6 +159,8 @@ void ChangeStateSystem::EnterLose() {
 }
 
 void ChangeStateSystem::EnterFinalAnimation() {
+    // Nothing of the finale waits for the player: there is no run left to pause.
+    HideRunControls();
     AdditionalCubeScreen* offer = _ui->AdditionalCubeScreen.Get();
     if (!offer || !Helper::ExtraCubeOfferAt(*_configuration, _gameData->Level)) {
         _world->NewEntity().Get<CreateFinalAwardEvent>();

@@ -51,8 +51,10 @@ private:
     void EnterWin();
     void EnterLose();
     void EnterFinalAnimation();
-    // The tutorial overlay and the trail go when a run ends, won or lost.
+    // The tutorial overlay, the trail and the run screen's controls go when a run ends, won or lost.
     void HideRunExtras();
+    // The run screen keeps its counters; the controls for a run in play (pause) go.
+    void HideRunControls();
 
     GameData* _gameData = nullptr;
     Configuration* _configuration = nullptr;

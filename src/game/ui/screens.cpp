@@ -119,6 +119,10 @@ void GameScreen::Start() {
         });
 }
 
+void GameScreen::ShowRunControls(bool playing) {
+    if (PauseButton) PauseButton->GetSceneObject().SetActive(playing);
+}
+
 // ---- PauseScreen ----
 
 void PauseScreen::Reflect(engine::Reflector& r) {

@@ -85,6 +85,9 @@ public:
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
+    // The controls that act on a run being played (the pause control) show only while it is: over
+    // the finale, the win and the lose screens the counters stay and the pause control goes.
+    void ShowRunControls(bool playing);
 };
 
 // Over a run that is paused: the game clock stands still (Time::PausedByGame) and no system of the

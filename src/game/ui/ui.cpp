@@ -253,8 +253,10 @@ nlohmann::json DumpScreens() {
     if (const game::MenuScreen* menu = ui->MenuScreen.Get())
         j["MenuScreen"] = {{"Shown", Shown(menu)}, {"MoneyAmount", Label(menu->MoneyAmount)}};
     if (const game::GameScreen* run = ui->GameScreen.Get())
-        j["GameScreen"] = {
-            {"Shown", Shown(run)}, {"Amount", Label(run->Amount)}, {"KilledCubes", Label(run->KilledCubes)}};
+        j["GameScreen"] = {{"Shown", Shown(run)},
+                           {"Amount", Label(run->Amount)},
+                           {"KilledCubes", Label(run->KilledCubes)},
+                           {"PauseButton", Shown(run->PauseButton.Get())}};
     if (const game::WinScreen* win = ui->WinScreen.Get())
         j["WinScreen"] = {{"Shown", Shown(win)},
                           {"NormalRoot", Shown(win->NormalRoot.Get())},

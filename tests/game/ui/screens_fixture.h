@@ -130,6 +130,7 @@ protected:
         Run = &MakeScreen<game::GameScreen>("GameScreen", root);
         Run->Amount = &MakeLabel("Amount", Run->GetSceneObject());
         Run->KilledCubes = &MakeLabel("KilledCubes", Run->GetSceneObject());
+        Run->PauseButton = &MakeButton("PauseButton", Run->GetSceneObject(), {40, 40});
 
         Menu = &MakeScreen<game::MenuScreen>("MenuScreen", root);
         Menu->MoneyAmount = &MakeLabel("MoneyAmount", Menu->GetSceneObject());
@@ -151,6 +152,12 @@ protected:
         Lose = &MakeScreen<game::LoseScreen>("LoseScreen", root);
         Lose->RestartButton = &MakeButton("RestartButton", Lose->GetSceneObject(), {440, 1400});
 
+        Pause = &MakeScreen<game::PauseScreen>("PauseScreen", root);
+        Pause->GetSceneObject().AddComponent<engine::UiImage>();  // the dim over the run takes every tap
+        Pause->ResumeButton = &MakeButton("ResumeButton", Pause->GetSceneObject(), {440, 800});
+        Pause->RestartButton = &MakeButton("RestartButton", Pause->GetSceneObject(), {440, 1000});
+        Pause->SoundsToggle = &MakeSwitch("SoundsToggle", Pause->GetSceneObject(), {440, 1200});
+
         Settings = &MakeScreen<game::SettingsScreen>("SettingsScreen", root);
         Settings->SoundsToggle = &MakeSwitch("SoundsToggle", Settings->GetSceneObject(), {700, 600});
         Settings->InvertToggle = &MakeSwitch("InvertToggle", Settings->GetSceneObject(), {700, 800});
@@ -165,6 +172,7 @@ protected:
         Root->WinScreen = Win;
         Root->LoseScreen = Lose;
         Root->SettingsScreen = Settings;
+        Root->PauseScreen = Pause;
         Root->SkinScreen = Skins;
         Root->ThreePrizeScreen = Prizes;
         Root->UnlockScreen = Unlock;
@@ -335,6 +343,7 @@ protected:
     game::WinScreen* Win = nullptr;
     game::LoseScreen* Lose = nullptr;
     game::SettingsScreen* Settings = nullptr;
+    game::PauseScreen* Pause = nullptr;
     game::SkinScreen* Skins = nullptr;
     game::ThreePrizeScreen* Prizes = nullptr;
     game::UnlockScreen* Unlock = nullptr;

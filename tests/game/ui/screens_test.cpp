@@ -226,19 +226,23 @@ TEST_F(StateScreensTest, EachStateShowsItsScreens) {
     struct Case {
         std::vector<States> Road;
         bool Menu, Run, Win, Lose;
+        bool Pause;  // the run screen's pause control: only while a run is played
     };
     const Case cases[] = {
-        {{States::BeforeStart}, true, false, false, false},
-        {{States::BeforeStart, States::Playing}, false, true, false, false},
-        {{States::BeforeStart, States::Playing, States::FinalAnimation}, false, true, false, false},
-        {{States::BeforeStart, States::Playing, States::FinalAnimation, States::Win}, false, true, true, false},
-        {{States::BeforeStart, States::Playing, States::Lose}, false, true, false, true},
+        {{States::BeforeStart}, true, false, false, false, false},
+        {{States::BeforeStart, States::Playing}, false, true, false, false, true},
+        {{States::BeforeStart, States::Playing, States::FinalAnimation}, false, true, false, false, false},
+        {{States::BeforeStart, States::Playing, States::FinalAnimation, States::Win}, false, true, true, false, false},
+        {{States::BeforeStart, States::Playing, States::Lose}, false, true, false, true, false},
         // Enemy contact during the finale: the lose screen comes on top of the win screen.
         {{States::BeforeStart, States::Playing, States::FinalAnimation, States::Win, States::Lose},
          false,
          true,
          true,
-         true},
+         true,
+         false},
+        // The next level's run has it again.
+        {{States::BeforeStart, States::Playing}, false, true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Road.back()));
@@ -248,6 +252,7 @@ TEST_F(StateScreensTest, EachStateShowsItsScreens) {
         EXPECT_EQ(Shown(Run), c.Run);
         EXPECT_EQ(Shown(Win), c.Win);
         EXPECT_EQ(Shown(Lose), c.Lose);
+        EXPECT_EQ(Run->PauseButton->GetSceneObject().ActiveInHierarchy(), c.Pause);
         EXPECT_FALSE(Shown(Settings));
         // The end-of-run dump says the same.
         const nlohmann::json dump = game::DumpScreens();
@@ -255,6 +260,9 @@ TEST_F(StateScreensTest, EachStateShowsItsScreens) {
         EXPECT_EQ(dump["GameScreen"]["Shown"], c.Run);
         EXPECT_EQ(dump["WinScreen"]["Shown"], c.Win);
         EXPECT_EQ(dump["LoseScreen"]["Shown"], c.Lose);
+        if (c.Run) {
+            EXPECT_EQ(dump["GameScreen"]["PauseButton"], c.Pause);
+        }
     }
 }
 
