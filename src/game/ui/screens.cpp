@@ -14,6 +14,7 @@
 #include "game/core/configuration.h"
 #include "game/core/game_data.h"
 #include "game/services/ads_wrapper.h"
+#include "game/services/analytics_wrapper.h"
 #include "game/services/level_loading.h"
 #include "game/services/progress.h"
 #include "game/ui/screen_flows.h"
@@ -155,6 +156,10 @@ bool PauseScreen::IsShown() const { return GetSceneObject().ActiveSelf(); }
 void PauseScreen::Resume() { Show(false); }
 
 void PauseScreen::Restart() {
+    // A run given up ends as a lost one does for analytics: every level start it heard is closed by
+    // a fail or a win, and the next tap of the reloaded level starts the level again.
+    if (const GameData* level = engine::Services::Get<GameData>(); level && level->State == States::Playing)
+        AnalyticsWrapper::LogLevelFail(level->Level);
     Show(false);
     Helper::LoadLevel(false);
 }

@@ -112,6 +112,7 @@ public:
     // The button actions (public for the back key and tests).
     void Resume();
     // The same level from its start, without an interstitial: the run was the player's to abandon.
+    // Analytics hears the run given up as a fail.
     void Restart();
 };
 

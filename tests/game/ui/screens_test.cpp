@@ -459,6 +459,43 @@ TEST_F(LeaveTest, RestartReloadsTheSameLevelOnce) {
     }
 }
 
+// ---- the pause screen ----
+
+class PauseTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        Data.Level = 2;
+        Progress::SetCurrentLevel(2);
+        Data.State = States::Playing;
+        Run->Show(true);
+        Frames(1);
+    }
+    // The level progression events sent since start-up, as "Status LevelN".
+    static std::vector<std::string> Progressions() {
+        std::vector<std::string> heard;
+        for (const auto& line : sdk::EventJournal::Recent())
+            if (line["service"] == "analytics" && line["event"] == "Progression")
+                heard.push_back(line["status"].get<std::string>() + " " + line["progression"].get<std::string>());
+        return heard;
+    }
+};
+
+// Every run analytics heard start ends in a fail or a win, however the player leaves it: given up
+// from the pause screen, it is a fail, and the level loads again from its start.
+TEST_F(PauseTest, RestartingGivesTheRunUpAsAFailAndLoadsTheLevelAgain) {
+    Tap(CentreOf(*Run->PauseButton));
+    ASSERT_TRUE(Shown(Pause));
+    EXPECT_TRUE(engine::Time::PausedByGame);
+    const int interstitials = InterstitialAttempts();
+    Tap(CentreOf(*Pause->RestartButton));
+    Frames(1);
+    EXPECT_EQ(Loaded, std::vector<std::string>{"LevelC"});
+    EXPECT_EQ(Progressions(), std::vector<std::string>{"Fail Level2"});
+    EXPECT_EQ(InterstitialAttempts(), interstitials) << "no interstitial for a run the player gave up";
+    EXPECT_FALSE(engine::Time::PausedByGame);
+}
+
 // ---- settings ----
 
 class SettingsTest : public ScreensTest {};
