@@ -18,8 +18,11 @@ public:
     // When set, a rewarded show answers inside the call: rewarded (true) or failed to show (false).
     // Unset, the player is watching until the test raises an event.
     std::optional<bool> AnswerShows;
+    // A full-screen ad over the game, which takes the back key.
+    bool FullScreen = false;
     std::string AppKey;
-    // "validate", "init", "banner", "load", "show interstitial", "show rewarded", in call order.
+    // "validate", "init", "banner", "load", "show interstitial", "show rewarded", "back", in call
+    // order.
     std::vector<std::string> Calls;
 
     const char* Name() const override { return "fake"; }
@@ -45,6 +48,10 @@ private:
             Events.RewardedVideoRewarded.Invoke(Placement());
         else
             Events.RewardedVideoShowFailed.Invoke(sdk::AdError{524, "Show failed"});
+    }
+    bool DoBackPressed() override {
+        Calls.push_back("back");
+        return FullScreen;
     }
 };
 

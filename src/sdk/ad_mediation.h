@@ -90,6 +90,11 @@ public:
     void ShowInterstitial();
     bool IsRewardedVideoAvailable() const { return RewardedAvailableNow(); }
     void ShowRewardedVideo();
+    // The back key (the phone's back button, Escape on the desktop) while a full-screen ad is over
+    // the game belongs to the ad, as it belongs to the ad's own screen on a phone: true when an ad
+    // took it (doing what its close control does, if that shows), false when none shows and the key
+    // is the game's.
+    bool BackPressed() { return DoBackPressed(); }
 
     AdEvents Events;
 
@@ -108,6 +113,8 @@ protected:
     virtual void DoShowInterstitial() = 0;
     virtual bool RewardedAvailableNow() const = 0;
     virtual void DoShowRewardedVideo() = 0;
+    // Back ends whose ads run in a screen of their own never see the key: false.
+    virtual bool DoBackPressed() { return false; }
 
 private:
     AdCounts _counts;

@@ -7,7 +7,9 @@
 // - Interstitials and rewarded videos show as a full-screen house-ad card over the game; the banner as
 //   a strip at the bottom (house_ad_overlay.h), clicked, closed and watched like any control, also by
 //   scripted input. An interstitial can be closed once its countdown has run; a rewarded video
-//   rewards when its countdown ends and can be closed at any time (earlier: no reward).
+//   rewards when its countdown ends and can be closed at any time (earlier: no reward). The back
+//   key while a card shows is the card's: it closes the card when the close control shows, and
+//   never reaches the game under it.
 // - The failing mode answers every banner and interstitial load with LoadFailure and fails every
 //   rewarded video it is asked to show with ShowFailure (its videos do load), so every failure path of
 //   the game can be played.
@@ -122,6 +124,18 @@ private:
         Begin(Showing::Rewarded);
     }
 
+    // The card takes the key whatever it shows; once its close control is there, the key closes it
+    // as the control would (a rewarded video closed before its time gives nothing).
+    bool DoBackPressed() override {
+        if (_showing == Showing::Nothing) return false;
+        if (Closable()) Close();
+        return true;
+    }
+
+    bool Closable() const {
+        return _showing == Showing::Rewarded || Now() >= _showStartedAt + _settings.InterstitialSeconds;
+    }
+
     void StartLoad(Format& format, double seconds) {
         format.State = Load::Loading;
         format.DueAt = Now() + seconds;
@@ -206,7 +220,7 @@ private:
             return;
         }
         // A rewarded video may be closed at any time, for nothing before its time has run.
-        _overlay->SetCountdown(left, total, rewarded || left <= 0);
+        _overlay->SetCountdown(left, total, Closable());
     }
 
     void Close() {

@@ -246,6 +246,37 @@ TEST_F(LocalNetworkTest, ARewardedVideoRewardsOnlyOnceItsCountdownHasRun) {
     }
 }
 
+// The back key while a card shows is the card's, as it is the ad's own screen's on a phone: it
+// never falls through to the game, and it does what the close control does once that shows.
+TEST_F(LocalNetworkTest, TheBackKeyIsTheCardsAndClosesItOnlyWhenItsCloseControlShows) {
+    Start();
+    Network->LoadInterstitial();
+    Frames(1.25f);
+    Take();
+    EXPECT_FALSE(Network->BackPressed()) << "no card: the key is the game's";
+
+    Network->ShowInterstitial();
+    sdk::HouseAdOverlay* overlay = Overlay();
+    EXPECT_TRUE(Network->BackPressed()) << "taken from the moment the card shows";
+    Frames(4.75f);
+    EXPECT_TRUE(Network->BackPressed());
+    EXPECT_TRUE(overlay->CardShown()) << "no close control yet, so the card stays";
+    EXPECT_EQ(Take(), std::vector<std::string>{"interstitial shown"});
+    Frames(kStep);
+    EXPECT_TRUE(Network->BackPressed());
+    EXPECT_FALSE(overlay->CardShown());
+    EXPECT_EQ(Take(), std::vector<std::string>{"interstitial closed"});
+    EXPECT_FALSE(Network->BackPressed());
+
+    // A rewarded video's close control shows from the start: the key closes it, for nothing.
+    Network->ShowRewardedVideo();
+    Frames(3);
+    EXPECT_TRUE(Network->BackPressed());
+    EXPECT_FALSE(overlay->CardShown());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"rewarded started", "rewarded gone", "rewarded closed"}));
+    EXPECT_EQ(Network->Counts().RewardsGranted, 0);
+}
+
 TEST_F(LocalNetworkTest, TheFailingNetworkFailsEveryRewardedShowAndKeepsItsVideo) {
     Start(sdk::AdNetworkKind::Failing);
     Frames(1.25f);

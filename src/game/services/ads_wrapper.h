@@ -57,6 +57,9 @@ public:
     void RequestInterstitial();
     // Asks the service to load and show a banner at the bottom of the screen.
     void ShowBanner();
+    // The back key, offered to a full-screen ad first: true when one is over the game and took it,
+    // so nothing under it goes back, pauses or quits.
+    bool TakeBackKey() { return _network->BackPressed(); }
 
     const sdk::AdMediation& Network() const { return *_network; }
     // The pacing state, for the dump: both clocks' last times, the postponed request, and how long

@@ -11,6 +11,7 @@
 #include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "game/core/game_data.h"
+#include "game/services/ads_wrapper.h"
 #include "game/ui/celebration.h"
 #include "game/ui/screen_flows.h"
 #include "game/ui/widgets.h"
@@ -67,15 +68,14 @@ void UI::PauseRun() {
 }
 
 void UI::Back() {
+    // A full-screen ad is over everything: the key is its own, as on a phone, where the ad has a
+    // screen of its own.
+    if (AdsWrapper* ads = engine::Services::Get<AdsWrapper>(); ads && ads->TakeBackKey()) return;
     if (game::PauseScreen* pause = PauseScreen.Get(); IsShown(pause)) {
         pause->Resume();
         return;
     }
-    // Panels over the menu, the one drawn last (on top) first.
-    for (Screen* panel :
-         std::initializer_list<Screen*>{ThreePrizeScreen.Get(), AdditionalCubeScreen.Get(), UnlockScreen.Get(),
-                                        SkinScreen.Get(), DebugScreen.Get(), SettingsScreen.Get()}) {
-        if (!IsShown(panel)) continue;
+    if (Screen* panel = ShownPanel()) {
         panel->Show(false);
         return;
     }
@@ -98,6 +98,15 @@ void UI::Back() {
         default:
             return;
     }
+}
+
+Screen* UI::ShownPanel() const {
+    // The one drawn last (on top) first.
+    for (Screen* panel :
+         std::initializer_list<Screen*>{ThreePrizeScreen.Get(), AdditionalCubeScreen.Get(), UnlockScreen.Get(),
+                                        SkinScreen.Get(), DebugScreen.Get(), SettingsScreen.Get()})
+        if (IsShown(panel)) return panel;
+    return nullptr;
 }
 
 void UI::ResetState() {

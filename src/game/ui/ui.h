@@ -67,11 +67,15 @@ public:
     // Opens the pause screen while a run is being played (GameData.State is Playing); anything else
     // (the menu, the finale, a won or lost run, a screen already paused) is left as it is.
     void PauseRun();
-    // One screen back: the pause screen resumes its run; a panel over the menu (settings, skins,
+    // One screen back: a full-screen ad over the game takes the key (ads_wrapper.h), so nothing
+    // under it moves; else the pause screen resumes its run; a panel over the menu (settings, skins,
     // offers) closes; a run in play pauses; the lose screen restarts and the win screen goes on to
     // the next level, both back to the menu of a level; on the menu itself the game ends (on a
     // phone, the app closes). During the finale it does nothing.
     void Back();
+    // The panel shown over the level's screens (prize chests, offers, skins, tuning, settings), the
+    // one drawn last when several are; nullptr when none is.
+    Screen* ShownPanel() const;
 
     // Level starts seen, for tests and dumps.
     int ResetCount() const { return _resetCount; }

@@ -479,6 +479,13 @@ protected:
                 heard.push_back(line["status"].get<std::string>() + " " + line["progression"].get<std::string>());
         return heard;
     }
+    // One frame with the back key pressed in it (it stays held until the input is reset).
+    static void PressBack() {
+        auto& in = engine::Input::Current();
+        in.NextFrame();
+        in.KeyPressed(engine::Key::Escape);
+        engine::Runtime::Get().Frame(1.0f / 60);
+    }
 };
 
 // Every run analytics heard start ends in a fail or a win, however the player leaves it: given up
@@ -494,6 +501,46 @@ TEST_F(PauseTest, RestartingGivesTheRunUpAsAFailAndLoadsTheLevelAgain) {
     EXPECT_EQ(Progressions(), std::vector<std::string>{"Fail Level2"});
     EXPECT_EQ(InterstitialAttempts(), interstitials) << "no interstitial for a run the player gave up";
     EXPECT_FALSE(engine::Time::PausedByGame);
+}
+
+// A full-screen ad is over everything: the back key is the ad's, and nothing under it goes back,
+// pauses, resumes or quits.
+TEST_F(PauseTest, TheBackKeyNeverReachesTheScreensUnderAFullScreenAd) {
+    struct Case {
+        const char* What;
+        States State;
+        game::Screen* Open;    // shown before the key
+        game::Screen* Closes;  // what the key closes or opens without an ad (nullptr: it quits)
+    };
+    const Case cases[] = {
+        {"a run in play", States::Playing, Run, Pause},
+        {"the pause screen", States::Playing, Pause, Pause},
+        {"a panel over the menu", States::BeforeStart, Settings, Settings},
+        {"the menu", States::BeforeStart, Menu, nullptr},
+    };
+    for (const bool ad : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.What << (ad ? " under an ad" : ""));
+            Root->ResetState();
+            engine::Input::Current().Reset();
+            Data.State = c.State;
+            if (c.State == States::BeforeStart) Menu->Show(true);
+            if (c.State == States::Playing) Run->Show(true);
+            c.Open->Show(true);
+            Frames(1);
+            const bool before = c.Closes && Shown(c.Closes);
+            Network->FullScreen = ad;
+            PressBack();
+            Network->FullScreen = false;
+            EXPECT_EQ(Network->Calls.back(), "back") << "the ad is asked first";
+            if (c.Closes) {
+                EXPECT_EQ(Shown(c.Closes), ad ? before : !before);
+            }
+            EXPECT_EQ(engine::Input::QuitRequested(), !ad && !c.Closes);
+            EXPECT_EQ(Data.State, c.State);
+        }
+    }
+    Pause->Show(false);
 }
 
 // ---- settings ----
