@@ -207,11 +207,20 @@ void DebugSystem::Run() {
     } else if (Input::GetKeyDown(Key::Z)) {
         // Held back on purpose: Z with W or Q in the same frame wins nothing.
     } else if (Input::GetKeyDown(Key::W)) {
-        _world->NewEntity().Get<ChangeStateEvent>().value = States::Win;
+        if (StartRunForWin()) _world->NewEntity().Get<ChangeStateEvent>().value = States::Win;
     } else if (Input::GetKeyDown(Key::Q)) {
+        if (!StartRunForWin()) return;
         Progress::SetNextChestLevel(_gameData->Level);
         _world->NewEntity().Get<ChangeStateEvent>().value = States::Win;
     }
+}
+
+bool DebugSystem::StartRunForWin() {
+    if (_gameData->State != States::BeforeStart) return true;
+    if (_ui && _ui->ShownPanel()) return false;
+    // Applied in arrival order, in one frame: the run starts, then it is won.
+    _world->NewEntity().Get<ChangeStateEvent>().value = States::Playing;
+    return true;
 }
 
 void DebugSystem::AddCube() {

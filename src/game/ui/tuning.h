@@ -9,6 +9,9 @@
 // The keys, while a level is at its menu or running: A drops a cube at the character, W wins the
 // level, Q wins it and marks it for the prize chests (Progress.NextChestLevel); Z does nothing, and
 // pressed with W or Q it keeps them from acting. Keys typed into an entry row are text, not commands.
+// A win from the menu starts the run first, as a tap there would, so it ends as a played run does
+// (the menu gives way to the run screen, analytics hears the start before the win); with a panel
+// over the menu, where a tap would not start the run either, W and Q do nothing.
 #include <functional>
 #include <optional>
 #include <string>
@@ -121,6 +124,7 @@ public:
     void Inject(ecs::Injector& in) override {
         in(_gameData);
         in(_configuration);
+        in(_ui);
         in(_world);
     }
     void Run() override;
@@ -128,8 +132,12 @@ public:
     void AddCube();
 
 private:
+    // Whether W or Q may win now; if so, asks for the run's start when it is still at the menu.
+    bool StartRunForWin();
+
     GameData* _gameData = nullptr;
     Configuration* _configuration = nullptr;
+    UI* _ui = nullptr;
     ecs::World* _world = nullptr;
 };
 

@@ -183,7 +183,7 @@ protected:
         Data.Player->GetTransform().SetPosition({0, 3, 12});
         _systems = std::make_unique<ecs::Systems>(World);
         _systems->Add(std::make_unique<game::DebugSystem>());
-        _systems->Inject(&Data).Inject(&Config);
+        _systems->Inject(&Data).Inject(&Config).Inject(Root);
         _systems->Init();
     }
     void TearDown() override {
@@ -199,6 +199,16 @@ protected:
         in.NextFrame();
         for (engine::Key k : keys) in.KeyReleased(k);
     }
+    // The state requests posted since the last call, in order; they are consumed.
+    std::vector<States> Requests() {
+        std::vector<States> posted;
+        auto& requests = World.GetFilter<ecs::Inc<game::ChangeStateEvent>>();
+        for (auto i : requests) {
+            posted.push_back(requests.Get1(i).value);
+            requests.GetEntity(i).Destroy();
+        }
+        return posted;
+    }
     static int Cubes() {
         int n = 0;
         for (const auto& o : engine::Runtime::Get().ActiveScene().Objects())
@@ -213,27 +223,31 @@ private:
 
 TEST_F(DebugKeysTest, KeysActOnlyInDevelopmentBuildsWhileALevelIsAtItsMenuOrRunning) {
     using engine::Key;
+    const std::vector<States> win{States::Win};
+    // From the menu the run starts first, so it is won as a played run is.
+    const std::vector<States> startAndWin{States::Playing, States::Win};
     struct Case {
         bool Development;
         States State;
         std::vector<Key> Keys;
-        int Wins;
-        bool Marked;  // NextChestLevel set to the level
+        std::vector<States> Requests;  // in the order posted
+        bool Marked;                   // NextChestLevel set to the level
         int Cubes;
     };
     const Case cases[] = {
-        {true, States::Playing, {Key::W}, 1, false, 0},
-        {true, States::BeforeStart, {Key::Q}, 1, true, 0},
-        {true, States::Playing, {Key::A}, 0, false, 1},
-        {true, States::Playing, {Key::Z, Key::W}, 0, false, 0},
-        {true, States::Playing, {Key::Q, Key::Z}, 0, false, 0},
-        {true, States::Playing, {Key::A, Key::W}, 0, false, 1},  // the first that applies
-        {true, States::Win, {Key::W}, 0, false, 0},
-        {true, States::Lose, {Key::A}, 0, false, 0},
-        {true, States::FinalAnimation, {Key::Q}, 0, false, 0},
-        {false, States::Playing, {Key::W}, 0, false, 0},
-        {false, States::BeforeStart, {Key::A}, 0, false, 0},
-        {false, States::Playing, {Key::Q}, 0, false, 0},
+        {true, States::Playing, {Key::W}, win, false, 0},
+        {true, States::BeforeStart, {Key::Q}, startAndWin, true, 0},
+        {true, States::BeforeStart, {Key::W}, startAndWin, false, 0},
+        {true, States::Playing, {Key::A}, {}, false, 1},
+        {true, States::Playing, {Key::Z, Key::W}, {}, false, 0},
+        {true, States::Playing, {Key::Q, Key::Z}, {}, false, 0},
+        {true, States::Playing, {Key::A, Key::W}, {}, false, 1},  // the first that applies
+        {true, States::Win, {Key::W}, {}, false, 0},
+        {true, States::Lose, {Key::A}, {}, false, 0},
+        {true, States::FinalAnimation, {Key::Q}, {}, false, 0},
+        {false, States::Playing, {Key::W}, {}, false, 0},
+        {false, States::BeforeStart, {Key::A}, {}, false, 0},
+        {false, States::Playing, {Key::Q}, {}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.Development ? "dev " : "release ") << game::NameOf(c.State) << " key "
@@ -244,16 +258,27 @@ TEST_F(DebugKeysTest, KeysActOnlyInDevelopmentBuildsWhileALevelIsAtItsMenuOrRunn
         Progress::SetNextChestLevel(INT_MAX);
         const int cubes = Cubes();
         Press(c.Keys);
-        int wins = 0;
-        auto& requests = World.GetFilter<ecs::Inc<game::ChangeStateEvent>>();
-        for (auto i : requests) {
-            EXPECT_EQ(requests.Get1(i).value, States::Win);
-            ++wins;
-            requests.GetEntity(i).Destroy();
-        }
-        EXPECT_EQ(wins, c.Wins);
+        EXPECT_EQ(Requests(), c.Requests);
         EXPECT_EQ(Progress::NextChestLevel(), c.Marked ? 6 : INT_MAX);
         EXPECT_EQ(Cubes() - cubes, c.Cubes);
+    }
+}
+
+// A panel over the menu (the settings, the collection, the tuning screen) is not where a run
+// starts: a win from there would leave the panel over the win screen.
+TEST_F(DebugKeysTest, AWinFromTheMenuWaitsUntilNoPanelIsOverIt) {
+    engine::SetDevelopmentBuild(true);
+    Data.State = States::BeforeStart;
+    for (game::Screen* panel : {static_cast<game::Screen*>(Settings), static_cast<game::Screen*>(Tuning),
+                                static_cast<game::Screen*>(Skins)}) {
+        SCOPED_TRACE(panel->GetSceneObject().Name);
+        panel->Show(true);
+        Frames(1);
+        for (engine::Key key : {engine::Key::W, engine::Key::Q}) Press({key});
+        EXPECT_TRUE(Requests().empty());
+        panel->Show(false);
+        Press({engine::Key::W});
+        EXPECT_EQ(Requests(), (std::vector<States>{States::Playing, States::Win}));
     }
 }
 
@@ -272,7 +297,9 @@ TEST_F(DebugKeysTest, TheDroppedCubeStandsAtTheCharacterWithItsEntityAtOnce) {
 
 TEST_F(DebugKeysTest, LettersTypedIntoAnEntryAreNoCommands) {
     engine::SetDevelopmentBuild(true);
-    Data.State = States::BeforeStart;
+    // In a run, where W acts at once (over the menu the tuning screen is a panel, and W waits for it
+    // to close anyway).
+    Data.State = States::Playing;
     Tuning->Show(true);
     Frames(1);
     Tuning->money->TmpInputField->Focus();
