@@ -236,6 +236,65 @@ TEST_F(AdsEndToEnd, TheDoubleCoinOfferGrantsTheLevelsCoinsOnceOnlyForAVideoWatch
     }
 }
 
+// On a phone a full-screen ad has a screen of its own, which the back button goes to; here the card
+// takes the key in the same way: never the menu under it (which would end the game), nor the win
+// screen (which would load the next level while the video plays). Once the card's close control
+// shows, the key closes the card as the control would.
+TEST_F(AdsEndToEnd, TheBackKeyDuringAFullScreenAdIsTheAdsAndNeverTheScreensUnder) {
+    struct Case {
+        const char* Name;
+        std::string Script;
+        int StoredLevel;
+        bool WinShown;  // at the end
+        int Interstitials;
+        int RewardedShows;
+    };
+    const Case cases[] = {
+        // The restart of a lost third level brings the interstitial over the level's menu.
+        {"interstitial over the menu",
+         "at 30 tap 270 700\n"
+         "at 420 tap 270 570\n"   // restart
+         "at 500 key Escape\n"    // the card's close control has not come yet: nothing happens
+         "at 760 key Escape\n"    // it has: the card closes
+         "at 800 tap 270 700\n",  // the level played again
+         2, false, 1, 0},
+        // The double-coin offer of the first level, its video closed early by the key.
+        {"rewarded video over the win screen",
+         "at 30 tap 270 700\n"
+         "at 200 key W\n"
+         "at 300 tap 270 527\n"  // the double-coin button
+         "at 400 key Escape\n",
+         0, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const path data = Dir / "run";
+        e2e::fs::remove_all(data);
+        Store("CurrentLevel", c.StoredLevel, data);
+        const path script = Dir / "script.txt";
+        std::ofstream(script) << c.Script;
+        const nlohmann::json dump =
+            Play(e2e::Launch(kFrames, {"--seed", "1", "--dev", "--ads", "local", "--script", script.string()}), data);
+        ASSERT_TRUE(dump.is_object());
+        EXPECT_EQ(dump["counters"]["frames"], kFrames) << "the game never ended";
+        EXPECT_EQ(dump["GameData"]["Level"], c.StoredLevel);
+        EXPECT_EQ(dump["Screens"]["WinScreen"]["Shown"], c.WinShown);
+        EXPECT_EQ(dump["Screens"]["PauseScreen"]["Shown"], false);
+        EXPECT_EQ(dump["Ads"]["Shows"]["InterstitialsShown"], c.Interstitials);
+        EXPECT_EQ(dump["Ads"]["Requests"]["RewardedShows"], c.RewardedShows);
+        EXPECT_EQ(dump["Ads"]["RewardsGranted"], 0);
+        // The key closed the card: the interstitial's close is reported in the frame of the key, and
+        // the next rewarded video loads once one has closed.
+        for (const nlohmann::json& line : Record(data))
+            if (line["service"] == "social" && line["event"] == "Interstitial" &&
+                line["parameters"]["Action"] == "Show") {
+                EXPECT_EQ(line["frame"], 760);
+            }
+        EXPECT_EQ(Count(Social(data), "Interstitial Show"), c.Interstitials);
+        EXPECT_EQ(dump["Ads"]["RewardedAvailable"], true);
+    }
+}
+
 TEST_F(AdsEndToEnd, ATapOnTheBannerIsReportedAndLoadsTheNextOneWithoutStartingTheRun) {
     const path script = Dir / "banner.txt";
     std::ofstream(script) << "at 200 tap 270 922\n";  // the middle of the strip at the bottom

@@ -96,6 +96,26 @@ TEST_F(PauseEndToEnd, LosingTheFocusOrGoingToTheBackgroundShowsThePauseScreenOnR
     EXPECT_GT(resumed["Player"]["Polar"]["Z"].get<float>(), beforePause["Player"]["Polar"]["Z"].get<float>());
 }
 
+// A run given up from the pause screen ends for analytics as a lost one does, and the reloaded
+// level's first tap starts it again: every start heard is closed by a fail or a win.
+TEST_F(PauseEndToEnd, RestartingFromThePauseScreenReportsTheRunGivenUpAndTheNextStart) {
+    // The panel's restart control, under the resume control, on a 540x960 screen.
+    const nlohmann::json dump =
+        Play(Script("at 30 tap 270 700\nat 200 key Escape\nat 230 tap 270 445\nat 300 tap 270 700\n"), 360, "run");
+    EXPECT_EQ(dump["GameData"]["State"], "Playing");
+    EXPECT_EQ(dump["Screens"]["PauseScreen"]["Shown"], false);
+    std::vector<std::string> heard;
+    std::ifstream record(Dir / "run" / "analytics.jsonl");
+    for (std::string line; std::getline(record, line);) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        if (event["event"] == "Progression")
+            heard.push_back(event["status"].get<std::string>() + " " + event["progression"].get<std::string>());
+        else if (event["event"] == "FailedLevel")
+            heard.push_back("social FailedLevel " + event["parameters"]["Level"].dump());
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"Start Level0", "Fail Level0", "social FailedLevel 0", "Start Level0"}));
+}
+
 // The back key (Escape; the phone's back button arrives as it) goes back one screen.
 TEST_F(PauseEndToEnd, TheBackKeyGoesBackOneScreenPausesARunAndLeavesFromTheMenu) {
     struct Case {
