@@ -67,6 +67,10 @@ void UnlockScreen::OnReceiveClick() {
     _reward.AddTo(*this);
 }
 
+void UnlockScreen::Back() {
+    if (Showing(NoThanks)) OnNoThanksClick();
+}
+
 void UnlockScreen::OnNoThanksClick() {
     if (_leaving) return;
     _leaving = true;
@@ -130,6 +134,10 @@ void AdditionalCubeScreen::OnAddCubeClick() {
 }
 
 void AdditionalCubeScreen::OnNoThanksClick() { End(); }
+
+void AdditionalCubeScreen::Back() {
+    if (Showing(NoThanks)) OnNoThanksClick();
+}
 
 engine::Routine AdditionalCubeScreen::ExtraCubes() {
     // From here the offer ends by itself: the decline button goes for good.

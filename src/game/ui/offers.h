@@ -47,6 +47,8 @@ public:
     void OnReceiveClick();
     // The same level again, without an interstitial.
     void OnNoThanksClick();
+    // As the decline control, once it shows.
+    void Back() override;
 
 private:
     engine::Subscription _reward;
@@ -75,6 +77,8 @@ public:
     void OnAddCubeClick();
     // Ends the offer at once: StartFinalAnimation, then the screen hides.
     void OnNoThanksClick();
+    // As the decline control, once it shows (not while the extra cubes come).
+    void Back() override;
 
 private:
     engine::Routine ExtraCubes();

@@ -232,6 +232,10 @@ void ThreePrizeScreen::Open(PrizeChestView& chest, float r) {
     }
 }
 
+void ThreePrizeScreen::Back() {
+    if (Showing(NoThanks) || Showing(ContinueButton)) OnNoThanksClick();
+}
+
 void ThreePrizeScreen::OnNoThanksClick() {
     // One load per showing, however often the buttons are pressed before it lands.
     if (_leaving) return;

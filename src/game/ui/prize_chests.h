@@ -106,6 +106,8 @@ public:
     void Open(PrizeChestView& chest, float r);
     // Leaves for the stored level, without an interstitial.
     void OnNoThanksClick();
+    // As "no, thanks" or CONTINUE, whichever shows; nothing before the first chest is opened.
+    void Back() override;
     void OnChoseAwardClick() {}
 
     int ChestsOpened() const { return _chestedOpened; }

@@ -38,6 +38,10 @@ void SetCounter(const engine::Ref<engine::Text>& label, long long value) {
 
 void Screen::Show(bool state) { GetSceneObject().SetActive(state); }
 
+bool Screen::Showing(const engine::Ref<engine::Button>& button) {
+    return button && button->GetSceneObject().ActiveInHierarchy();
+}
+
 engine::Routine Screen::ShowButtonAfter(const engine::Ref<engine::Button>& button, float seconds) {
     if (button) button->GetSceneObject().SetActive(false);
     co_await engine::Seconds{seconds};

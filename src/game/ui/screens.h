@@ -36,8 +36,14 @@ class Screen : public engine::Behaviour {
 public:
     // Activates (true) or deactivates (false) the screen's object.
     virtual void Show(bool state);
+    // The back key while this screen is the panel on top (UI::Back): it closes. A screen with a way
+    // out of its own does what that control does instead, and nothing while the control is hidden
+    // (an offer is seen before it can be declined).
+    virtual void Back() { Show(false); }
 
 protected:
+    // Whether `button` is there to press (its object active in the hierarchy).
+    static bool Showing(const engine::Ref<engine::Button>& button);
     // Hides `button`, waits `seconds` of game time and shows it again: the decline controls that come
     // a little after their screen, so the offer is seen first. `button` is a field of this screen,
     // whose routines go with it. (A member: clang 14 with the address sanitizer fails to assemble

@@ -93,6 +93,8 @@ public:
     void OnUnlockButtonClick();
     // Back to the menu.
     void OnBackClick();
+    // As the back control: the menu comes back with the collection gone.
+    void Back() override { OnBackClick(); }
 
     const std::vector<engine::Ref<SkinButton>>& Buttons() const { return _buttons; }
     // Whether a reveal is running.

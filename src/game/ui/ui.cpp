@@ -76,7 +76,7 @@ void UI::Back() {
         return;
     }
     if (Screen* panel = ShownPanel()) {
-        panel->Show(false);
+        panel->Back();
         return;
     }
     switch (CurrentState()) {

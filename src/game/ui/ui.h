@@ -68,8 +68,9 @@ public:
     // (the menu, the finale, a won or lost run, a screen already paused) is left as it is.
     void PauseRun();
     // One screen back: a full-screen ad over the game takes the key (ads_wrapper.h), so nothing
-    // under it moves; else the pause screen resumes its run; a panel over the menu (settings, skins,
-    // offers) closes; a run in play pauses; the lose screen restarts and the win screen goes on to
+    // under it moves; else the pause screen resumes its run; the panel on top (settings, skins,
+    // tuning, offers, prize chests) goes back as its own way out does (Screen::Back); a run in play
+    // pauses; the lose screen restarts and the win screen goes on to
     // the next level, both back to the menu of a level; on the menu itself the game ends (on a
     // phone, the app closes). During the finale it does nothing.
     void Back();

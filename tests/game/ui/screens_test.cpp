@@ -459,6 +459,15 @@ TEST_F(LeaveTest, RestartReloadsTheSameLevelOnce) {
     }
 }
 
+// One frame with the back key pressed in it; let go after it.
+void PressBack() {
+    auto& in = engine::Input::Current();
+    in.NextFrame();
+    in.KeyPressed(engine::Key::Escape);
+    engine::Runtime::Get().Frame(1.0f / 60);
+    in.KeyReleased(engine::Key::Escape);
+}
+
 // ---- the pause screen ----
 
 class PauseTest : public ScreensTest {
@@ -478,13 +487,6 @@ protected:
             if (line["service"] == "analytics" && line["event"] == "Progression")
                 heard.push_back(line["status"].get<std::string>() + " " + line["progression"].get<std::string>());
         return heard;
-    }
-    // One frame with the back key pressed in it (it stays held until the input is reset).
-    static void PressBack() {
-        auto& in = engine::Input::Current();
-        in.NextFrame();
-        in.KeyPressed(engine::Key::Escape);
-        engine::Runtime::Get().Frame(1.0f / 60);
     }
 };
 
@@ -541,6 +543,56 @@ TEST_F(PauseTest, TheBackKeyNeverReachesTheScreensUnderAFullScreenAd) {
         }
     }
     Pause->Show(false);
+}
+
+// ---- the back key on the panels ----
+
+// The back key on the panel on top goes the way the panel's own control goes: the collection back
+// to the menu, and an offer or the prize chests as their decline, only once it shows. Closing
+// them bare would strand the player: no menu, or a finale held and a lost or won run with no way on.
+TEST_F(StateScreensTest, TheBackKeyOnAPanelGoesWhereItsOwnWayOutGoes) {
+    struct Case {
+        game::Screen* Panel;
+        States State;
+        bool WaitsForItsControl;  // an offer is seen before it can be declined
+        bool Loads;               // the level after (or again)
+        bool MenuBack;            // the menu shows again
+        int FinaleRequests;       // StartFinalAnimation posted
+    };
+    const Case cases[] = {
+        {Skins, States::BeforeStart, false, false, true, 0}, {Settings, States::BeforeStart, false, false, true, 0},
+        {Unlock, States::Lose, true, true, false, 0},        {Cubes, States::FinalAnimation, true, false, false, 1},
+        {Prizes, States::Win, true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Panel->GetSceneObject().Name);
+        Root->ResetState();
+        Loaded.clear();
+        Data.State = c.State;
+        if (c.State == States::BeforeStart) Menu->Show(true);
+        // The collection takes the menu's place, as its button opens it.
+        if (c.Panel == Skins) Menu->Show(false);
+        c.Panel->Show(true);
+        Frames(1);
+        if (c.WaitsForItsControl) {
+            PressBack();
+            EXPECT_TRUE(Shown(c.Panel)) << "no way out shows yet";
+            if (c.Panel == Prizes) Prizes->Open(*Prizes->Chests[0], 0.5f);
+            FramesFor(3.1f);
+        }
+        PressBack();
+        Frames(1);
+        // A panel that loads a level goes with the level's reset.
+        if (!c.Loads) {
+            EXPECT_FALSE(Shown(c.Panel));
+        }
+        EXPECT_EQ(Loaded.size(), c.Loads ? 1u : 0u);
+        EXPECT_EQ(Shown(Menu), c.MenuBack);
+        EXPECT_EQ(Events<game::StartFinalAnimation>(), c.FinaleRequests);
+        EXPECT_FALSE(engine::Input::QuitRequested());
+        auto& finale = World.GetFilter<ecs::Inc<game::StartFinalAnimation>>();
+        for (auto i : finale) finale.GetEntity(i).Destroy();
+    }
 }
 
 // ---- settings ----
