@@ -22,6 +22,7 @@
 #include "app/options.h"
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_module.h"
+#include "engine/audio/sound_loader.h"
 #include "engine/core/build_flags.h"
 #include "engine/core/dump.h"
 #include "engine/core/frame_stats.h"
@@ -30,6 +31,7 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/core/worker.h"
 #include "engine/input/input_module.h"
 #include "engine/input/scripted_source.h"
 #include "engine/input/sdl_source.h"
@@ -130,14 +132,47 @@ int OpenDataFolder(const app::LaunchOptions& o, fs::path& dataDir) {
     return 0;
 }
 
-// Every asset checked and loaded (an invalid set is refused), then the stored progress and the dump's
-// sections of the run. Returns 0, or the exit code to leave with.
-int LoadAssets(const app::LaunchOptions& o, const fs::path& dataDir) {
-    if (!app::LoadGameAssets(o.AssetsDir)) {
+// The window, when the run has one (RunModules::Render; the window error into `windowError` when it
+// cannot open), and every asset checked and loaded (loaded: false on an invalid set). A window and its
+// GL context take tens of milliseconds of the start, the asset set about as long, and neither needs
+// the other (the assets touch no GL, the window reads no asset), so the set loads on a worker
+// meanwhile: the first frame comes about that much sooner. Headless runs load in line, one thread.
+void OpenWindowAndLoadAssets(const app::LaunchOptions& o, RunModules& m, bool& loaded, std::string& windowError) {
+    if (o.Headless) {
+        loaded = app::LoadGameAssets(o.AssetsDir);
+        return;
+    }
+    // A windowed start renders its sounds after the first frame (engine/audio/sound_loader.h).
+    engine::SoundLoader::SetDeferred(true);
+    engine::Worker loader("asset loader", [&] { loaded = app::LoadGameAssets(o.AssetsDir); });
+    engine::RenderOptions ro;
+    ro.Width = o.Width;
+    ro.Height = o.Height;
+    ro.FitDisplay = !o.WindowGiven;
+    ro.Gles = o.Gles;
+    ro.Vsync = o.Vsync;
+    ro.MaxFps = o.Fps;
+    m.Render = engine::RenderModule::Create(ro, windowError);
+    loader.Join();
+}
+
+// The assets and the window, then the stored progress and the dump's sections of the run. An invalid
+// set is refused, and named, before a window that did not open. Returns 0, or the exit code to leave
+// with.
+int PrepareRun(const app::LaunchOptions& o, const fs::path& dataDir, RunModules& m) {
+    bool loaded = false;
+    std::string windowError;
+    OpenWindowAndLoadAssets(o, m, loaded, windowError);
+    if (!loaded) {
         const auto& errors = engine::AssetDatabase::Get().Errors();
         for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());
         return Fail(1, "{} problem(s) in the assets at {}; not starting", errors.size(), o.AssetsDir);
     }
+    if (!o.Headless && !m.Render) return Fail(1, "cannot open the game window: {} (try --headless)", windowError);
+    if (m.Render)
+        engine::Dump::Register("Render", [render = m.Render.get()] {
+            return nlohmann::json{{"gles", render->IsGles()}, {"contextGeneration", render->ContextGeneration()}};
+        });
 
     auto& store = engine::KeyValueStore::Default();
     store.Open(dataDir / "progress.db");
@@ -152,25 +187,9 @@ int LoadAssets(const app::LaunchOptions& o, const fs::path& dataDir) {
     return 0;
 }
 
-// The run's modules with their input sources, put into the runtime in frame order. Returns 0, or the
-// exit code to leave with.
-int InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::ScriptedInputSource> script, RunModules& m) {
-    // The window first: if it cannot open, nothing else has been started for nothing.
-    if (!o.Headless) {
-        engine::RenderOptions ro;
-        ro.Width = o.Width;
-        ro.Height = o.Height;
-        ro.FitDisplay = !o.WindowGiven;
-        ro.Gles = o.Gles;
-        ro.Vsync = o.Vsync;
-        ro.MaxFps = o.Fps;
-        std::string error;
-        m.Render = engine::RenderModule::Create(ro, error);
-        if (!m.Render) return Fail(1, "cannot open the game window: {} (try --headless)", error);
-        engine::Dump::Register("Render", [render = m.Render.get()] {
-            return nlohmann::json{{"gles", render->IsGles()}, {"contextGeneration", render->ContextGeneration()}};
-        });
-    }
+// The run's modules (the window's is open) with their input sources, put into the runtime in frame
+// order.
+void InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::ScriptedInputSource> script, RunModules& m) {
     m.Input = std::make_unique<engine::InputModule>(glm::ivec2{o.Width, o.Height});
     if (m.Render) m.Input->AddSource(std::make_unique<engine::SdlInputSource>(m.Render->Window()));
     if (script) m.Input->AddSource(std::move(script));
@@ -189,7 +208,6 @@ int InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::Scripted
     else
         engine::Canvas::SafeAreaInsets = engine::PlatformSafeAreaInsets();
     app::InstallModules({m.Input.get(), m.Physics.get(), m.Audio.get(), m.Render.get()});
-    return 0;
 }
 
 // The Boot scene, when the assets have one, then frames until --frames, a quit or the window's close.
@@ -218,6 +236,8 @@ int RunFrames(const app::LaunchOptions& o, const RunModules& m) {
             dt = std::chrono::duration<float>(now - last).count();
         last = now;
         runtime.Frame(dt);
+        // The first frame is shown: the sounds it did without render beside the next ones.
+        if (i == 0) engine::SoundLoader::Start();
         if (engine::Input::QuitRequested()) break;
         if (series && !series->AfterFrame()) break;
     }
@@ -269,13 +289,14 @@ int Run(const app::LaunchOptions& o) {
     }
 
     RunModules modules;
-    int code = LoadAssets(o, dataDir);
-    if (code == 0) code = InstallModules(o, std::move(script), modules);
+    int code = PrepareRun(o, dataDir, modules);
+    if (code == 0) InstallModules(o, std::move(script), modules);
     if (code == 0) code = RunFrames(o, modules);
     if (code == 0) code = WriteResults(o, modules);
     if (code == 0 && o.Stats) std::fputs(engine::FrameStats::ToText().c_str(), stdout);
     // The run is over: nothing may sound now, and the sound device is closed with the process.
     if (modules.Audio) modules.Audio->LeaveForExit();
+    engine::SoundLoader::Stop();  // the sounds not rendered yet are not needed now
     ShutDown();
     return code;
 }

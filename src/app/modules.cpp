@@ -20,7 +20,7 @@ void InstallModules(const EngineModules& m) {
     runtime.AddModule(m.Physics);                          // fixed steps; contact and trigger events after each
     runtime.AddModule(&engine::AnimModule::Instance());    // tweens and the camera brain move things before the UI
     runtime.AddModule(&engine::RxModule::Instance());      // posted work, then due timers
-    if (m.Audio) runtime.AddModule(m.Audio);               // clips play through it; no per-frame hook
+    if (m.Audio) runtime.AddModule(m.Audio);               // clips play through it; waiting music starts
     runtime.AddModule(&engine::KeyValueStore::Default());  // save-file writes a busy file refused, tried again
     runtime.AddModule(&engine::UiModule::Instance());      // layout and pointer routing; the screen's draw list
     if (m.Render) runtime.AddModule(m.Render);             // draws what every other module left: last

@@ -8,12 +8,15 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/audio/audio_module.h"
+#include "engine/audio/sound_loader.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 
 namespace engine {
 
 AudioClip::~AudioClip() {
+    // The loader may have it queued, or in hand.
+    SoundLoader::Forget(*this);
     // A back end may hold a converted copy keyed by this clip.
     if (AudioModule* m = AudioModule::Current()) m->Forget(*this);
 }
@@ -30,13 +33,30 @@ void AudioClip::Reflect(Reflector& r) {
     r("Noise", Noise);
     r("Volume", Volume);
     r("File", File);
-    if (r.IsLoading()) {
-        const std::string problem = Validate();
-        if (!problem.empty())
-            r.Error(r.Pointer(), problem);
-        else if (!Render())
-            r.Error(r.Pointer() + "/File", "cannot read \"" + File + "\"");
+    if (!r.IsLoading()) return;
+    const std::string problem = Validate();
+    if (!problem.empty()) {
+        r.Error(r.Pointer(), problem);
+        return;
     }
+    _origin = r.Context().File + ": " + r.Pointer() + "/File";
+    if (!SoundLoader::Deferred()) {
+        if (!Render()) r.Error(r.Pointer() + "/File", "cannot read \"" + File + "\"");
+        return;
+    }
+    // A file that is missing or no WAV at all is named now, as when it renders at load; the samples
+    // come later.
+    if (std::string fileProblem = CheckFile(); !fileProblem.empty()) {
+        r.Error(r.Pointer() + "/File", fileProblem);
+        return;
+    }
+    _waiting.store(true, std::memory_order_release);
+    SoundLoader::Queue(*this);
+}
+
+size_t AudioClip::RenderCost() const {
+    if (!File.empty()) return _fileBytes / 2;
+    return std::isfinite(Duration) && Duration > 0 ? static_cast<size_t>(Duration * SampleRate) : 0;
 }
 
 std::string AudioClip::Validate() const {
@@ -112,12 +132,35 @@ bool ReadWav(const std::string& path, std::vector<int16_t>& out) {
 
 }  // namespace
 
+std::string AudioClip::CheckFile() {
+    _fileBytes = 0;
+    if (File.empty()) return "";
+    SDL_RWops* stream = OpenWav(File);
+    if (!stream) return "cannot read \"" + File + "\"";
+    char head[12] = {};
+    const bool read = SDL_RWread(stream, head, 1, sizeof head) == sizeof head;
+    const Sint64 size = SDL_RWsize(stream);
+    SDL_RWclose(stream);
+    if (!read || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return "\"" + File + "\" is not a WAV file";
+    _fileBytes = size > 0 ? static_cast<size_t>(size) : 0;
+    return "";
+}
+
 bool AudioClip::Render() {
+    // Whatever happens below, the clip has what it will have: no longer waiting for the loader.
+    struct Rendered {
+        std::atomic<bool>& Waiting;
+        ~Rendered() { Waiting.store(false, std::memory_order_release); }
+    } rendered{_waiting};
     ++_version;
     _pcm.clear();
     if (!File.empty()) {
         if (ReadWav(File, _pcm)) return true;
-        Log::Error("audio clip \"{}\": cannot read \"{}\": {}", AssetName, File, SDL_GetError());
+        if (_origin.empty())
+            Log::Error("audio clip \"{}\": cannot read \"{}\": {}", AssetName, File, SDL_GetError());
+        else
+            Log::Error("{}: cannot read \"{}\": {}", _origin, File, SDL_GetError());
         return false;
     }
     if (!Validate().empty()) return false;

@@ -36,13 +36,16 @@ AudioModule* AudioModule::Current() { return g_current; }
 
 void AudioModule::Play(const AudioClip& clip, float volume) {
     // At volume 0 nothing starts: a shot must not sound later when the volume comes back.
-    if (g_volume <= 0 || !(volume > 0)) return;
+    if (g_volume <= 0 || !(volume > 0) || clip.Waiting()) return;
     ++_shots;
     _backend->Play(clip, std::min(volume, 1.0f));
 }
 
 void AudioModule::Forget(const AudioClip& clip) {
-    if (_music == &clip) _music = nullptr;
+    if (_music == &clip) {
+        _music = nullptr;
+        _musicWaiting = false;
+    }
     _backend->Forget(clip);
 }
 
@@ -52,19 +55,42 @@ float FadeSeconds(float s) { return std::isfinite(s) ? std::clamp(s, 0.0f, 10.0f
 
 void AudioModule::PlayMusic(const AudioClip& clip, float fadeSeconds) {
     if (_music == &clip) return;
-    if (clip.Pcm().empty()) {
+    if (!clip.Waiting() && clip.Pcm().empty()) {
         StopMusic(fadeSeconds);
         return;
     }
+    // What plays now makes way at once, not when the new samples are there (a clip that is ready
+    // replaces it on the device's music channel itself).
+    if (_music && !_musicWaiting && clip.Waiting()) _backend->StopMusic(FadeSeconds(fadeSeconds));
     _music = &clip;
+    _musicWaiting = clip.Waiting();
+    if (!_musicWaiting)
+        StartMusic(fadeSeconds);
+    else
+        _musicFade = fadeSeconds;
+}
+
+void AudioModule::StartMusic(float fadeSeconds) {
     ++_musicStarts;
-    _backend->PlayMusic(clip, _musicVolume, FadeSeconds(fadeSeconds));
+    _backend->PlayMusic(*_music, _musicVolume, FadeSeconds(fadeSeconds));
+}
+
+void AudioModule::LateFrame() {
+    if (!_musicWaiting || _music->Waiting()) return;
+    _musicWaiting = false;
+    // Rendered into nothing (its file went bad since the load, already logged): no music.
+    if (_music->Pcm().empty())
+        _music = nullptr;
+    else
+        StartMusic(_musicFade);
 }
 
 void AudioModule::StopMusic(float fadeSeconds) {
     if (!_music) return;
+    const bool sounding = !_musicWaiting;
     _music = nullptr;
-    _backend->StopMusic(FadeSeconds(fadeSeconds));
+    _musicWaiting = false;
+    if (sounding) _backend->StopMusic(FadeSeconds(fadeSeconds));
 }
 
 void AudioModule::SetMusicVolume(float volume) {

@@ -53,7 +53,8 @@ public:
 
     const char* BackendName() const { return _backend->Name(); }
     bool HasDevice() const { return _hasDevice; }
-    // Plays at `volume` (0..1) times the global volume; nothing at all while the global volume is 0.
+    // Plays at `volume` (0..1) times the global volume; nothing at all while the global volume is 0,
+    // nor while the clip waits for the sound loader (a late shot would sound out of place).
     void Play(const AudioClip& clip, float volume);
     // Also ends the music when it is this clip.
     void Forget(const AudioClip& clip);
@@ -71,14 +72,17 @@ public:
     // While the global volume is 0 the music plays on silently, so it is where it should be when the
     // sound comes back. Asking for the clip already playing changes nothing (it does not start over);
     // another clip replaces it, faded in over `fadeSeconds`. A clip without samples stops the music.
+    // A clip still waiting for the sound loader is the music from now on, silent until its samples
+    // are there, and then starts (checked every frame, LateFrame), faded in as asked.
     void PlayMusic(const AudioClip& clip, float fadeSeconds = 0.5f);
     void StopMusic(float fadeSeconds = 0.5f);
-    // The clip playing (or fading out: nullptr), for tests and dumps.
+    // The clip playing or waiting to (fading out: nullptr), for tests and dumps.
     const AudioClip* CurrentMusic() const { return _music; }
     // 0..1; music usually sits below the one-shots.
     void SetMusicVolume(float volume);
     float MusicVolume() const { return _musicVolume; }
-    // Times a music clip was started (not counting requests for the one already playing).
+    // Times a music clip was started (not counting requests for the one already playing, nor one
+    // still waiting for its samples).
     uint64_t MusicStarts() const { return _musicStarts; }
     // The device's music channel is sounding (always false on the null back end).
     bool MusicPlaying() const { return _backend->MusicPlaying(); }
@@ -92,13 +96,18 @@ public:
     // What the device holds (always nothing on the null back end).
     bool MusicPaused() const { return _backend->MusicPaused(); }
     int PausedShots() const { return _backend->PausedShots(); }
+    // Starts the music that was waiting for its samples, once they are there.
+    void LateFrame() override;
 
 private:
     AudioModule(std::unique_ptr<AudioBackend> backend, bool device);
+    void StartMusic(float fadeSeconds);
     std::unique_ptr<AudioBackend> _backend;
     bool _hasDevice = false;
     uint64_t _shots = 0;
     const AudioClip* _music = nullptr;
+    bool _musicWaiting = false;  // _music waits for the sound loader, to start with _musicFade
+    float _musicFade = 0;
     float _musicVolume = 1;
     uint64_t _musicStarts = 0;
     bool _paused = false;

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_module.h"
+#include "engine/audio/sound_loader.h"
+#include "engine/core/log.h"
 #include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
 
@@ -274,4 +277,148 @@ TEST_F(AudioTest, OneMusicAtATimeAndTheSameTrackDoesNotStartOver) {
     EXPECT_EQ(audio->MusicVolume(), 0.0f);
     audio->SetMusicVolume(0.4f);
     EXPECT_FLOAT_EQ(audio->MusicVolume(), 0.4f);
+}
+
+namespace {
+
+std::vector<std::string> g_logged;
+void KeepLine(LogLevel, std::string_view line) { g_logged.emplace_back(line); }
+
+// A file at `path` holding `bytes`.
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST_F(AudioTest, AClipWaitingForTheLoaderIsSkippedAsAShotAndStartsAsMusicWhenReady) {
+    auto audio = AudioModule::Create(true);
+    SoundLoader::SetDeferred(true);
+    AudioClip tap, music;
+    ASSERT_TRUE(Load(tap, {{"Frequency", 900}, {"Duration", 0.05}}).empty());
+    ASSERT_TRUE(Load(music, {{"Frequency", 220}, {"Duration", 2.0}}).empty());
+    EXPECT_TRUE(tap.Waiting());
+    EXPECT_TRUE(tap.Pcm().empty()) << "nothing is rendered while the load defers";
+    EXPECT_EQ(SoundLoader::Queued(), 2);
+
+    SceneObject& ui = Runtime::Get().ActiveScene().CreateObject("UI");
+    auto& source = ui.AddComponent<AudioSource>();
+    source.PlayOneShot(&tap);
+    EXPECT_EQ(audio->ShotCount(), 0u) << "a shot of a clip without its samples is skipped, not held";
+    audio->PlayMusic(music, 0.25f);
+    EXPECT_EQ(audio->CurrentMusic(), &music) << "the music asked for is the music, silent for now";
+    EXPECT_EQ(audio->MusicStarts(), 0u);
+    audio->LateFrame();
+    EXPECT_EQ(audio->MusicStarts(), 0u) << "the frame goes on; it does not wait for the loader";
+
+    SoundLoader::Start();
+    SoundLoader::Finish();
+    EXPECT_FALSE(tap.Waiting());
+    EXPECT_EQ(tap.Pcm().size(), 2205u) << "rendered as it would have been at load";
+    audio->LateFrame();
+    EXPECT_EQ(audio->MusicStarts(), 1u) << "the waiting music starts in the first frame after it is ready";
+    audio->PlayMusic(music);
+    EXPECT_EQ(audio->MusicStarts(), 1u);
+    source.PlayOneShot(&tap);
+    EXPECT_EQ(audio->ShotCount(), 1u);
+}
+
+TEST_F(AudioTest, MusicReplacedOrStoppedWhileItWaitsNeverStarts) {
+    auto audio = AudioModule::Create(true);
+    AudioClip menu;
+    ASSERT_TRUE(menu.Render());
+    SoundLoader::SetDeferred(true);
+    AudioClip run;
+    ASSERT_TRUE(Load(run, {{"Frequency", 330}, {"Duration", 1.0}}).empty());
+
+    audio->PlayMusic(run);
+    audio->PlayMusic(menu);  // ready: plays at once
+    EXPECT_EQ(audio->CurrentMusic(), &menu);
+    EXPECT_EQ(audio->MusicStarts(), 1u);
+    audio->PlayMusic(run);
+    audio->StopMusic();
+    SoundLoader::Start();
+    SoundLoader::Finish();
+    audio->LateFrame();
+    EXPECT_EQ(audio->CurrentMusic(), nullptr);
+    EXPECT_EQ(audio->MusicStarts(), 1u) << "a track stopped before its samples came stays stopped";
+}
+
+TEST_F(AudioTest, ADeferredSoundFileIsCheckedAtLoadAndADamagedOneIsNamedWhenItRenders) {
+    SoundLoader::SetDeferred(true);
+    const std::string dir = ::testing::TempDir();
+    const std::string text = dir + "spinshot_not_a_wav.wav", damaged = dir + "spinshot_damaged.wav";
+    WriteFile(text, "this is a text file, not a sound");
+    // The right start of a WAV file, then no format chunk: only reading it all finds that out.
+    WriteFile(damaged, std::string("RIFF\x24\0\0\0WAVEjunk\x04\0\0\0abcd", 24));
+
+    struct Case {
+        std::string File, Error;
+    };
+    const Case refusedAtLoad[] = {
+        {"/nonexistent/boom.wav", "sounds.json: /Coin/File: cannot read \"/nonexistent/boom.wav\""},
+        {text, "sounds.json: /Coin/File: \"" + text + "\" is not a WAV file"},
+    };
+    for (const Case& c : refusedAtLoad) {
+        AudioClip clip;
+        const auto errors = Load(clip, {{"File", c.File}});
+        ASSERT_EQ(errors.size(), 1u) << c.File;
+        EXPECT_EQ(errors[0], c.Error);
+        EXPECT_FALSE(clip.Waiting()) << "nothing of a refused clip is queued";
+    }
+    EXPECT_EQ(SoundLoader::Queued(), 0);
+
+    AudioClip clip;
+    ASSERT_TRUE(Load(clip, {{"File", damaged}}).empty()) << "its start reads as a WAV file's";
+    EXPECT_TRUE(clip.Waiting());
+    g_logged.clear();
+    Log::SetExtraSink(&KeepLine);
+    SoundLoader::Start();
+    SoundLoader::Finish();
+    Log::SetExtraSink(nullptr);
+    EXPECT_FALSE(clip.Waiting());
+    EXPECT_TRUE(clip.Pcm().empty());
+    ASSERT_EQ(g_logged.size(), 1u);
+    EXPECT_EQ(g_logged[0].rfind("sounds.json: /Coin/File: cannot read \"" + damaged + "\"", 0), 0u) << g_logged[0];
+
+    // Without deferral (the asset check, headless runs) the same file is an error of the load itself.
+    SoundLoader::SetDeferred(false);
+    AudioClip checked;
+    const auto errors = Load(checked, {{"File", damaged}});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "sounds.json: /Coin/File: cannot read \"" + damaged + "\"");
+    std::remove(text.c_str());
+    std::remove(damaged.c_str());
+}
+
+TEST_F(AudioTest, ClipsThatGoBeforeTheLoaderReachesThemAreForgotten) {
+    SoundLoader::SetDeferred(true);
+    auto kept = std::make_unique<AudioClip>();
+    ASSERT_TRUE(Load(*kept, {{"Frequency", 500}, {"Duration", 0.1}}).empty());
+    {
+        AudioClip gone;
+        ASSERT_TRUE(Load(gone, {{"Frequency", 600}, {"Duration", 0.1}}).empty());
+        EXPECT_EQ(SoundLoader::Queued(), 2);
+    }
+    EXPECT_EQ(SoundLoader::Queued(), 1) << "a destroyed clip leaves the queue";
+    // Many clips in the queue, destroyed while the worker renders them (each waits for its own).
+    std::vector<std::unique_ptr<AudioClip>> many;
+    for (int i = 0; i < 20; ++i) {
+        many.push_back(std::make_unique<AudioClip>());
+        ASSERT_TRUE(Load(*many.back(), {{"Frequency", 300 + i}, {"Duration", 0.5}}).empty());
+    }
+    SoundLoader::Start();
+    many.clear();
+    SoundLoader::Finish();
+    EXPECT_FALSE(kept->Waiting());
+    EXPECT_FALSE(kept->Pcm().empty());
+
+    AudioClip late;
+    ASSERT_TRUE(Load(late, {{"Frequency", 700}, {"Duration", 0.1}}).empty());
+    SoundLoader::Stop();
+    EXPECT_EQ(SoundLoader::Queued(), 0) << "at exit what is left is dropped";
+    EXPECT_TRUE(late.Waiting());
 }
