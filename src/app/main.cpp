@@ -133,18 +133,23 @@ int OpenDataFolder(const app::LaunchOptions& o, fs::path& dataDir) {
 }
 
 // The window, when the run has one (RunModules::Render; the window error into `windowError` when it
-// cannot open), and every asset checked and loaded (loaded: false on an invalid set). A window and its
-// GL context take tens of milliseconds of the start, the asset set about as long, and neither needs
-// the other (the assets touch no GL, the window reads no asset), so the set loads on a worker
-// meanwhile: the first frame comes about that much sooner. Headless runs load in line, one thread.
+// cannot open), every asset checked and loaded (loaded: false on an invalid set) and the physics world.
+// A window and its GL context take tens of milliseconds of the start, the asset set and the world
+// about as long, and neither needs the other (the assets and the world touch no GL, the window reads
+// no asset), so those are made on a worker meanwhile: the first frame comes that much sooner.
+// Headless runs make them in line, on one thread.
 void OpenWindowAndLoadAssets(const app::LaunchOptions& o, RunModules& m, bool& loaded, std::string& windowError) {
-    if (o.Headless) {
+    const auto loadAll = [&] {
         loaded = app::LoadGameAssets(o.AssetsDir);
+        m.Physics = std::make_unique<engine::PhysicsModule>();
+    };
+    if (o.Headless) {
+        loadAll();
         return;
     }
     // A windowed start renders its sounds after the first frame (engine/audio/sound_loader.h).
     engine::SoundLoader::SetDeferred(true);
-    engine::Worker loader("asset loader", [&] { loaded = app::LoadGameAssets(o.AssetsDir); });
+    engine::Worker loader("asset loader", loadAll);
     engine::RenderOptions ro;
     ro.Width = o.Width;
     ro.Height = o.Height;
@@ -200,7 +205,6 @@ void InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::Scripte
         m.Autoplay = autoplay.get();
         m.Input->AddSource(std::move(autoplay));
     }
-    m.Physics = std::make_unique<engine::PhysicsModule>();
     m.Audio = engine::AudioModule::Create(o.Headless);
     // Screens lay out inside the safe area: the one asked for, or the one the platform reports.
     if (const auto& a = o.SafeAreaPixels)
