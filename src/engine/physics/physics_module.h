@@ -68,6 +68,7 @@ private:
     // The enabled body on the collider's object or its nearest ancestor with one.
     Rigidbody* NearestBody(const Collider& c) const;
     std::unique_ptr<Impl> _impl;
+    int _statsSection;  // this module's frame statistics section
 };
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 // the fixed step with its write-back, and contact and trigger events.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
+#include "engine/core/frame_stats.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_internal.h"
 
@@ -138,7 +140,8 @@ void PhysicsAccess::RemoveFromWorld(Rigidbody& b) {
 
 // ---- PhysicsModule ----
 
-PhysicsModule::PhysicsModule() : _impl(std::make_unique<Impl>()) {
+PhysicsModule::PhysicsModule()
+    : _impl(std::make_unique<Impl>()), _statsSection(FrameStats::Section(typeid(PhysicsModule))) {
     Impl& w = *_impl;
     // Only moving objects need their boxes refreshed each step; moved statics are refreshed by Sync.
     w.World.setForceUpdateAllAabbs(false);
@@ -377,6 +380,9 @@ void PhysicsModule::SyncQueries() {
         w.Index.Prepare();  // newcomers placed just now
         return;
     }
+    // Refitting the index to what moved is this module's work, whichever query of the frame asks
+    // for it first: frame statistics count it here, not in the caller's section.
+    FrameStats::Scope timed(_statsSection);
     for (Rigidbody* b : w.Bodies) {
         if (!b->GetTransform().HasChanged || !b->_inBullet || b->_staleInBullet) continue;
         b->_staleInBullet = true;
