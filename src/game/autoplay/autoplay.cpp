@@ -12,8 +12,6 @@
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_module.h"
-#include "game/contact/falls_and_hits.h"
-#include "game/contact/obstacle_scan.h"
 #include "game/core/components.h"
 #include "game/core/configuration.h"
 #include "game/core/cylinder_object.h"
@@ -38,8 +36,6 @@ constexpr float kEdgeMargin = 0.04f;
 // Where the finger holds by default, as shares of the screen: the lower middle, where a thumb rests.
 constexpr glm::vec2 kGrip{0.5f, 0.72f};
 
-// Heights above the feet of the obstacle scan's lowest, middle and highest row.
-constexpr std::array<float, 3> kScanHeights{0.1f, 0.5f, 0.9f};
 // Degrees kept free beyond the scan's half width on each side of a lane: the dead band can leave
 // the character a few degrees off the lane it steered to.
 constexpr float kSideMargin = 3.0f;
@@ -82,6 +78,10 @@ bool ReadAutoplayView(AutoplayView& view) {
     view.Mask = configuration->CollisionMask;
     const PlayerView* player = data->Player.Get();
     if (!player) return true;
+    // An enemy's detector catches the character only on a layer that touches the character's.
+    const int layer = player->GetSceneObject().Layer;
+    for (int other = 0; other < 32; ++other)
+        if (engine::Physics::LayersTouch(layer, other)) view.SenseMask |= 1u << static_cast<unsigned>(other);
     const ecs::Entity& entity = player->Entity;
     if (entity.IsNull() || !entity.IsAlive() || !entity.Has<Polar>()) return true;
     const Polar& polar = entity.Get<Polar>();
@@ -105,6 +105,7 @@ int AutoplayLookahead::LaneOf(float angle) {
 
 void AutoplayLookahead::Reset() {
     _rowId.fill(std::numeric_limits<std::int64_t>::min());
+    _rays.Reset();
     _target.reset();
 }
 
@@ -126,41 +127,15 @@ void AutoplayLookahead::FillRow(const AutoplayView& view, std::int64_t row) {
     }
 }
 
-bool AutoplayLookahead::Grounded(float angle, std::int64_t row) const {
-    const int slot = Modulo(row, Rows);
-    if (_rowId[static_cast<std::size_t>(slot)] != row) return true;  // not sampled: nothing known against it
+std::int64_t AutoplayLookahead::FirstGap(int bin, std::int64_t first, std::int64_t last) const {
     // Ground on both samples either side: the lane lies over the plank, not at its edge.
-    const int b0 =
-        Modulo(static_cast<std::int64_t>(std::floor((Helper::WrapAngle180(angle) + 180.0f) / GroundStep)), GroundBins);
-    const int b1 = (b0 + 1) % GroundBins;
-    const auto& ground = _ground[static_cast<std::size_t>(slot)];
-    return ground[static_cast<std::size_t>(b0)] && ground[static_cast<std::size_t>(b1)];
-}
-
-float AutoplayLookahead::ObstacleDistance(const AutoplayView& view, float angle) {
-    const glm::vec3 out = Outward(angle);
-    float nearest = Distance;
-    for (const float height : kScanHeights) {
-        const glm::vec3 origin = out * (view.Radius + height) + glm::vec3(0, 0, view.Z - Behind);
-        const int count = engine::Physics::RaycastNonAlloc(origin, glm::vec3(0, 0, 1), Distance + Behind,
-                                                           std::span(_hits), view.Mask);
-        for (int h = 0; h < std::min(count, MaxHits); ++h) {
-            const engine::RaycastHit& hit = _hits[static_cast<std::size_t>(h)];
-            if (hit.Distance - Behind < nearest && Helper::ClassifyScanHit(hit).Blocking)
-                nearest = hit.Distance - Behind;
-        }
-        // An enemy catches the character well before its body is reached: its detector (a
-        // trigger, which the scan's rays pass through) blocks the lane as far out as it reaches.
-        const int sensed =
-            engine::Physics::RaycastNonAlloc(origin, glm::vec3(0, 0, 1), Distance + Behind, std::span(_hits),
-                                             engine::AllLayers, engine::QueryTriggers::Collide);
-        for (int h = 0; h < std::min(sensed, MaxHits); ++h) {
-            const engine::RaycastHit& hit = _hits[static_cast<std::size_t>(h)];
-            if (hit.Distance - Behind >= nearest || !hit.Collider || !hit.Collider->IsTrigger) continue;
-            if (hit.Collider->GetSceneObject().GetComponent<DeathDetector>()) nearest = hit.Distance - Behind;
-        }
+    const auto b0 = static_cast<std::size_t>(bin), b1 = static_cast<std::size_t>((bin + 1) % GroundBins);
+    for (std::int64_t row = first; row <= last; ++row) {
+        const auto slot = static_cast<std::size_t>(Modulo(row, Rows));
+        if (_rowId[slot] != row) continue;  // not sampled: nothing known against it
+        if (!_ground[slot][b0] || !_ground[slot][b1]) return row;
     }
-    return nearest;
+    return last + 1;
 }
 
 float AutoplayLookahead::Plan(const AutoplayView& view, float turnRate) {
@@ -169,23 +144,26 @@ float AutoplayLookahead::Plan(const AutoplayView& view, float turnRate) {
     for (std::int64_t row = first; row <= last; ++row)
         if (_rowId[static_cast<std::size_t>(Modulo(row, Rows))] != row) FillRow(view, row);
 
-    for (int lane = 0; lane < Lanes; ++lane)
-        _ray[static_cast<std::size_t>(lane)] = ObstacleDistance(view, LaneAngle(lane));
+    const AutoplayLaneRays::Eye eye{view.Radius, view.Z, view.Mask, view.SenseMask};
+    _rays.Look(eye, std::span(_ray));
+
+    // The first gap ahead over each pair of ground samples.
+    std::array<std::int64_t, GroundBins> gap;
+    for (int bin = 0; bin < GroundBins; ++bin) gap[static_cast<std::size_t>(bin)] = FirstGap(bin, first, last);
 
     // A lane is as free as every ray within the scan's half width of it (at its lowest row, where
     // that width spans the most degrees), plus a margin; and no further than the next gap.
-    const float half = glm::degrees(view.ScanHalfSize / std::max(view.Radius + kScanHeights[0], 0.5f)) + kSideMargin;
+    const float half =
+        glm::degrees(view.ScanHalfSize / std::max(view.Radius + AutoplayLaneRays::Heights[0], 0.5f)) + kSideMargin;
     const int reach = static_cast<int>(std::ceil(half / LaneStep));
     for (int lane = 0; lane < Lanes; ++lane) {
         float free = Distance;
         for (int j = lane - reach; j <= lane + reach; ++j)
             free = std::min(free, _ray[static_cast<std::size_t>(Modulo(j, Lanes))]);
-        const float angle = LaneAngle(lane);
-        for (std::int64_t row = first; row <= last; ++row) {
-            if (Grounded(angle, row)) continue;
-            free = std::min(free, std::max(0.0f, static_cast<float>(row) * RowStep - view.Z));
-            break;
-        }
+        const float offset = (Helper::WrapAngle180(LaneAngle(lane)) + 180.0f) / GroundStep;
+        const std::int64_t row =
+            gap[static_cast<std::size_t>(Modulo(static_cast<std::int64_t>(std::floor(offset)), GroundBins))];
+        if (row <= last) free = std::min(free, std::max(0.0f, static_cast<float>(row) * RowStep - view.Z));
         _free[static_cast<std::size_t>(lane)] = free;
     }
 

@@ -19,11 +19,12 @@
 //
 // Looking ahead: a lane is an angle around the cylinder. For every lane (2 degrees apart) rays run
 // forward from the character's depth at the heights of the obstacle scan's rows, on the scan's
-// layers, and the nearest hit the scan would count as blocking gives the lane's free distance; a
-// lane is as free as its neighbours within the character's half width. A gap is where rays cast
-// towards the axis find no ground; ground is sampled once per half unit of depth, every 5 degrees,
-// as the character approaches, and kept in a ring. The character steers to the nearest lane that is
-// free as far as it looks, when every lane on the way there stays free for as long as the turn takes;
+// layers, and the nearest hit the scan would count as blocking gives the lane's free distance
+// (AutoplayLaneRays, which casts a ray again only when what it met may have changed); a lane is as
+// free as its neighbours within the character's half width. A gap is where rays cast towards the
+// axis find no ground; ground is sampled once per half unit of depth, every 5 degrees, as the
+// character approaches, and kept in a ring. The character steers to the nearest lane that is free
+// as far as it looks, when every lane on the way there stays free for as long as the turn takes;
 // with no such lane, to the freest one it can reach.
 //
 // Allocates nothing after construction: every ray writes into fixed arrays owned by the source.
@@ -35,6 +36,7 @@
 
 #include "engine/input/input_module.h"
 #include "engine/physics/physics.h"
+#include "game/autoplay/lane_rays.h"
 #include "game/core/enums.h"
 
 namespace game {
@@ -52,8 +54,9 @@ struct AutoplayView {
     float Speed = 0;        // Configuration values the steering and the look-ahead use
     float Sensitivity = 0;
     int Threshold = 0;
-    float ScanHalfSize = 0;  // ForwardHalfSize: half the scan's square
-    std::uint32_t Mask = 0;  // CollisionMask
+    float ScanHalfSize = 0;       // ForwardHalfSize: half the scan's square
+    std::uint32_t Mask = 0;       // CollisionMask
+    std::uint32_t SenseMask = 0;  // layers whose triggers can meet the character's layer
 };
 
 // Reads the view from the level registered in the service registry; false when no level runs.
@@ -62,14 +65,13 @@ bool ReadAutoplayView(AutoplayView& view);
 // The look-ahead: which angle the character should be at, from rays into the level.
 class AutoplayLookahead {
 public:
-    static constexpr int Lanes = 180;  // 2 degrees apart, lane 0 at -180
-    static constexpr float LaneStep = 2.0f;
+    static constexpr int Lanes = AutoplayLaneRays::Lanes;
+    static constexpr float LaneStep = AutoplayLaneRays::LaneStep;
     static constexpr int GroundBins = 72;  // 5 degrees apart, bin 0 at -180
     static constexpr float GroundStep = 5.0f;
     static constexpr int Rows = 64;  // ground rows kept, half a unit of depth apart
     static constexpr float RowStep = 0.5f;
-    static constexpr float Distance = 24;  // units looked ahead; three seconds at the shipped speed
-    static constexpr float Behind = 1;     // rays start this far behind the character's depth
+    static constexpr float Distance = AutoplayLaneRays::Distance;
     static constexpr int MaxHits = 24;
 
     // Forgets the ground seen (a new level).
@@ -79,13 +81,18 @@ public:
     float Plan(const AutoplayView& view, float turnRate);
 
     static int LaneOf(float angle);
-    static float LaneAngle(int lane) { return -180.0f + LaneStep * static_cast<float>(lane); }
+    static float LaneAngle(int lane) { return AutoplayLaneRays::LaneAngle(lane); }
+
+    // The rays straight ahead, for the benchmark and the tests.
+    const AutoplayLaneRays& LaneRays() const { return _rays; }
 
 private:
-    float ObstacleDistance(const AutoplayView& view, float angle);
-    bool Grounded(float angle, std::int64_t row) const;
     void FillRow(const AutoplayView& view, std::int64_t row);
+    // The first row from `first` to `last` where a lane over the pair of ground bins from `bin`
+    // has no ground under it, or `last` + 1.
+    std::int64_t FirstGap(int bin, std::int64_t first, std::int64_t last) const;
 
+    AutoplayLaneRays _rays;
     std::array<float, Lanes> _ray{};   // nearest blocking hit straight ahead of each lane
     std::array<float, Lanes> _free{};  // free distance of each lane
     std::array<std::int64_t, Rows> _rowId{};
