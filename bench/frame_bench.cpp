@@ -16,7 +16,8 @@
 //                        routines, tweens, the UI's update and destruction; drawing is not in it
 //   top1..top5_share     the share of the frame of the five slowest sections (names printed below
 //                        the table), each without the sections inside it
-//   player_share         the built-in player's share (AutoplayInputSource)
+//   player_share         the built-in player's share (AutoplayInputSource), and player_us its
+//                        own time a frame
 //   allocs_per_frame     heap allocations a measured frame (the shared counting operator new)
 //   peak_rss_mb          the process's peak resident memory (getrusage)
 //   playing              1 when every measured frame was in the run
@@ -57,10 +58,10 @@ std::string GentleSteeringScript() {
     return script;
 }
 
-double Share(const engine::FrameStats::Summary& sum, const char* name) {
+const engine::FrameStats::Share* Section(const engine::FrameStats::Summary& sum, const char* name) {
     for (const auto& s : sum.Slowest)
-        if (s.Name == name) return s.Share;
-    return 0;
+        if (s.Name == name) return &s;
+    return nullptr;
 }
 
 void Play(benchmark::State& state, const char* name, std::unique_ptr<engine::IInputSource> finger) {
@@ -94,7 +95,10 @@ void Play(benchmark::State& state, const char* name, std::unique_ptr<engine::IIn
         state.counters["max"] = sum.Max * 1e6;
         for (std::size_t i = 0; i < 5 && i < sum.Slowest.size(); ++i)
             state.counters["top" + std::to_string(i + 1) + "_share"] = sum.Slowest[i].Share;
-        state.counters["player_share"] = Share(sum, "AutoplayInputSource");
+        const engine::FrameStats::Share* player = Section(sum, "AutoplayInputSource");
+        state.counters["player_share"] = player ? player->Share : 0;
+        state.counters["player_us"] =
+            player && sum.Frames ? player->Seconds / static_cast<double>(sum.Frames) * 1e6 : 0;
         state.counters["allocs_per_frame"] = sum.AllocationsPerFrame;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
