@@ -83,9 +83,6 @@ public:
     static int LaneOf(float angle);
     static float LaneAngle(int lane) { return AutoplayLaneRays::LaneAngle(lane); }
 
-    // The rays straight ahead, for the benchmark and the tests.
-    const AutoplayLaneRays& LaneRays() const { return _rays; }
-
 private:
     void FillRow(const AutoplayView& view, std::int64_t row);
     // The first row from `first` to `last` where a lane over the pair of ground bins from `bin`

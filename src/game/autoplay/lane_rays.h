@@ -60,7 +60,7 @@ public:
     // the character already overlaps), the nearest of its rays.
     void Look(const Eye& eye, std::span<float, Lanes> free);
 
-    // Rays cast since the object was made or reset, for the benchmark and the tests.
+    // Rays cast since the object was made, for the tests.
     std::int64_t Casts() const { return _casts; }
 
 private:
