@@ -146,10 +146,8 @@ TEST_F(LaneRaysTest, AChangeAheadIsSeenAtTheNextLookAndCostsOnlyTheRaysItMeets) 
     jittering.GetTransform().SetPosition(Ahead(90, 8) + glm::vec3(0, 1e-6f, 0));
     const auto free = Look(At(0.5f));
     const Case cases[] = {
-        {"a wall that appears ahead", 0, AutoplayLaneRays::Distance, 9},
-        {"a wall that moves nearer", 30, 13.5f, 4},
-        {"a wall that goes", -30, 11.5f, AutoplayLaneRays::Distance},
-        {"a wall that only jitters", 90, 7.5f, 7},
+        {"a wall that appears ahead", 0, AutoplayLaneRays::Distance, 9},  {"a wall that moves nearer", 30, 13.5f, 4},
+        {"a wall that goes", -30, 11.5f, AutoplayLaneRays::Distance},     {"a wall that only jitters", 90, 7.5f, 7},
         {"an enemy that arrives", -90, AutoplayLaneRays::Distance, 7.5f},
     };
     for (const Case& c : cases) {
