@@ -71,7 +71,8 @@ void Systems::Init() {
         Injector injector(*_world, _objects);
         system->Inject(injector);
         if (!injector._missing.empty()) {
-            throw std::logic_error("ecs: system " + detail::Demangle(typeid(*system).name()) + " asks for " +
+            const ISystem& named = *system;
+            throw std::logic_error("ecs: system " + detail::Demangle(typeid(named).name()) + " asks for " +
                                    injector._missing + ", which was not injected");
         }
     }

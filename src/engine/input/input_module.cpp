@@ -16,7 +16,8 @@ InputModule::~InputModule() = default;
 void InputModule::AddSource(std::unique_ptr<IInputSource> source) {
     if (!source) return;
     // Each source is a section of the frame statistics of its own: the built-in player thinks there.
-    _sourceSections.push_back(FrameStats::Section(typeid(*source)));
+    const IInputSource& added = *source;
+    _sourceSections.push_back(FrameStats::Section(typeid(added)));
     _sources.push_back(std::move(source));
 }
 

@@ -325,7 +325,6 @@ private:
     float Clamp(float v) const;
     void FromPointer(glm::vec2 canvasPoint);
     float _value = 0;
-    float _reflectedValue = 0;
 };
 
 enum class ContentType { Standard, Integer, Decimal };

@@ -8,8 +8,10 @@ namespace game {
 
 SystemTimer::SystemTimer(const ecs::Systems& systems) {
     _sections.reserve(systems.RunSystemCount());
-    for (std::size_t i = 0; i < systems.RunSystemCount(); ++i)
-        _sections.push_back(engine::FrameStats::Section(typeid(systems.RunSystem(i))));
+    for (std::size_t i = 0; i < systems.RunSystemCount(); ++i) {
+        const auto& system = systems.RunSystem(i);
+        _sections.push_back(engine::FrameStats::Section(typeid(system)));
+    }
     _tokens.assign(_sections.size(), -1);
 }
 
