@@ -12,24 +12,57 @@ namespace engine {
 namespace {
 AudioModule* g_current = nullptr;
 float g_volume = 1;
+float FadeSeconds(float s) { return std::isfinite(s) ? std::clamp(s, 0.0f, 10.0f) : 0.0f; }
 }  // namespace
 
-std::unique_ptr<AudioModule> AudioModule::Create(bool headless) {
+std::unique_ptr<AudioModule> AudioModule::Create(bool headless, bool deviceLater) {
+    deviceLater = deviceLater && !headless;
     std::unique_ptr<AudioBackend> backend;
-    if (!headless) backend = audio_backends::MakeSdlMixer();
+    if (!headless && !deviceLater) backend = audio_backends::MakeSdlMixer();
     const bool device = backend != nullptr;
     if (!backend) backend = audio_backends::MakeNull();
-    return std::unique_ptr<AudioModule>(new AudioModule(std::move(backend), device));
+    return std::unique_ptr<AudioModule>(new AudioModule(std::move(backend), device, deviceLater));
 }
 
-AudioModule::AudioModule(std::unique_ptr<AudioBackend> backend, bool device)
-    : _backend(std::move(backend)), _hasDevice(device), _previous(g_current) {
+AudioModule::AudioModule(std::unique_ptr<AudioBackend> backend, bool device, bool deviceLater)
+    : _backend(std::move(backend)), _hasDevice(device), _deviceLater(deviceLater), _previous(g_current) {
     g_current = this;
     _backend->SetMasterVolume(g_volume);
 }
 
 AudioModule::~AudioModule() {
     if (g_current == this) g_current = _previous;
+}
+
+void AudioModule::OpenDevice() {
+    if (!_deviceLater) return;
+    _deviceLater = false;
+    _opener = std::make_unique<Worker>("mixer loader", [] { audio_backends::PrepareSdlMixer(); });
+}
+
+void AudioModule::FinishOpeningDevice() {
+    if (_opener) MoveOntoDevice();
+}
+
+void AudioModule::LeaveForExit() {
+    _deviceLater = false;
+    _leftForExit = true;
+    _backend->LeaveForExit();
+}
+
+void AudioModule::MoveOntoDevice() {
+    _opener->Join();
+    _opener.reset();
+    if (_leftForExit) return;
+    std::unique_ptr<AudioBackend> device = audio_backends::MakeSdlMixer();
+    if (!device) return;  // said why in the log; silent from here on, as a start without a device
+    // The null back end held no sound, so nothing is lost with it.
+    _backend = std::move(device);
+    _hasDevice = true;
+    _backend->SetMasterVolume(g_volume);
+    _backend->SetMusicVolume(_musicVolume);
+    if (_paused) _backend->SetPaused(true);
+    if (_music && !_musicWaiting) _backend->PlayMusic(*_music, _musicVolume, FadeSeconds(_musicFade));
 }
 
 AudioModule* AudioModule::Current() { return g_current; }
@@ -48,10 +81,6 @@ void AudioModule::Forget(const AudioClip& clip) {
     }
     _backend->Forget(clip);
 }
-
-namespace {
-float FadeSeconds(float s) { return std::isfinite(s) ? std::clamp(s, 0.0f, 10.0f) : 0.0f; }
-}  // namespace
 
 void AudioModule::PlayMusic(const AudioClip& clip, float fadeSeconds) {
     if (_music == &clip) return;
@@ -72,10 +101,12 @@ void AudioModule::PlayMusic(const AudioClip& clip, float fadeSeconds) {
 
 void AudioModule::StartMusic(float fadeSeconds) {
     ++_musicStarts;
+    _musicFade = fadeSeconds;
     _backend->PlayMusic(*_music, _musicVolume, FadeSeconds(fadeSeconds));
 }
 
 void AudioModule::LateFrame() {
+    if (_opener && _opener->Done() && !_leftForExit) MoveOntoDevice();
     if (!_musicWaiting || _music->Waiting()) return;
     _musicWaiting = false;
     // Rendered into nothing (its file went bad since the load, already logged): no music.

@@ -3,6 +3,10 @@
 // device opens, else a null back end that only counts — and carries on silently when audio cannot
 // open (no sound card, headless runs).
 //
+// A windowed start opens the device after its first frame is shown: the mixer library (with its
+// codecs, dozens of files) loads on a worker meanwhile, and the module plays on the null back end
+// until then, so what was asked of it before (volumes, a pause, the music) carries over.
+//
 //     auto audio = AudioModule::Create(headless);
 //     source.PlayOneShot(clip);      // overlaps earlier shots; each takes a free mixer channel
 //     audio->PlayMusic(track);       // loops on a channel of its own until replaced or stopped
@@ -14,6 +18,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/runtime.h"
 #include "engine/core/type_registry.h"
+#include "engine/core/worker.h"
 
 namespace engine {
 
@@ -45,14 +50,26 @@ public:
 
 class AudioModule final : public RuntimeModule {
 public:
-    // headless: the null back end. Otherwise SDL2_mixer, falling back to null (with a log line).
-    static std::unique_ptr<AudioModule> Create(bool headless);
+    // headless: the null back end. Otherwise SDL2_mixer, falling back to null (with a log line);
+    // with `deviceLater` the module starts on the null back end and opens the device when asked
+    // (OpenDevice).
+    static std::unique_ptr<AudioModule> Create(bool headless, bool deviceLater = false);
     ~AudioModule() override;
     // The module made last and still alive, or nullptr.
     static AudioModule* Current();
 
     const char* BackendName() const { return _backend->Name(); }
     bool HasDevice() const { return _hasDevice; }
+    // For a module made with `deviceLater`: loads the mixer library on a worker. No frame waits for
+    // it: the first LateFrame after it is there opens the device on this thread and moves onto it,
+    // with the volumes, the pause and the music as they are then (a music clip sounding starts on the
+    // device with its fade). Shots asked for until then are not heard. Nothing for any other module,
+    // or once asked.
+    void OpenDevice();
+    // The library is loading and the device not open yet.
+    bool DeviceOpening() const { return _opener != nullptr; }
+    // Waits for the library and opens the device now (tests; a tool that needs the device at once).
+    void FinishOpeningDevice();
     // Plays at `volume` (0..1) times the global volume; nothing at all while the global volume is 0,
     // nor while the clip waits for the sound loader (a late shot would sound out of place).
     void Play(const AudioClip& clip, float volume);
@@ -64,9 +81,9 @@ public:
     int PlayingCount() const { return _backend->Playing(); }
     // For a process about to end: silences every shot and leaves the sound device open for the
     // system to close, instead of waiting, as closing it does, for the audio thread to finish its
-    // buffer (tens of milliseconds at every exit). Nothing plays after it; the module is then
-    // destroyed as usual.
-    void LeaveForExit() { _backend->LeaveForExit(); }
+    // buffer (tens of milliseconds at every exit). Nothing plays after it, and a device not open yet
+    // stays shut; the module is then destroyed as usual.
+    void LeaveForExit();
 
     // Music: one clip at a time, looping on its own channel at MusicVolume() times the global volume.
     // While the global volume is 0 the music plays on silently, so it is where it should be when the
@@ -96,14 +113,19 @@ public:
     // What the device holds (always nothing on the null back end).
     bool MusicPaused() const { return _backend->MusicPaused(); }
     int PausedShots() const { return _backend->PausedShots(); }
-    // Starts the music that was waiting for its samples, once they are there.
+    // Opens the device once its library is there (OpenDevice), and starts the music that was waiting
+    // for its samples, once they are there.
     void LateFrame() override;
 
 private:
-    AudioModule(std::unique_ptr<AudioBackend> backend, bool device);
+    AudioModule(std::unique_ptr<AudioBackend> backend, bool device, bool deviceLater);
     void StartMusic(float fadeSeconds);
+    void MoveOntoDevice();
     std::unique_ptr<AudioBackend> _backend;
     bool _hasDevice = false;
+    bool _deviceLater = false;  // the device is for OpenDevice() to open
+    bool _leftForExit = false;
+    std::unique_ptr<Worker> _opener;  // loading the mixer library (joined by the destructor)
     uint64_t _shots = 0;
     const AudioClip* _music = nullptr;
     bool _musicWaiting = false;  // _music waits for the sound loader, to start with _musicFade

@@ -10,4 +10,6 @@ std::unique_ptr<AudioBackend> MakeSdlMixer() {
     return nullptr;
 }
 
+void PrepareSdlMixer() {}
+
 }  // namespace engine::audio_backends

@@ -1,12 +1,13 @@
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/audio/backends.h"
+#include "engine/audio/mixer_library.h"
 #include "engine/core/log.h"
 
 namespace engine::audio_backends {
@@ -25,21 +26,22 @@ int Millis(float seconds) { return static_cast<int>(std::lround(std::max(0.0f, s
 
 class SdlMixerBackend final : public AudioBackend {
 public:
+    explicit SdlMixerBackend(const MixerLibrary& mix) : _mix(mix) {}
     ~SdlMixerBackend() override {
         if (!_open) return;  // a device that never opened has nothing to close
         // Halted channels hold no chunk, so the audio thread, still running when the device is
         // left open for the exit, reads none of the memory freed here.
-        Mix_HaltChannel(-1);
-        for (auto& [clip, c] : _chunks) Mix_FreeChunk(c.Chunk);
+        _mix.HaltChannel(-1);
+        for (auto& [clip, c] : _chunks) _mix.FreeChunk(c.Chunk);
         _chunks.clear();
         if (_leftForExit) return;
-        Mix_CloseAudio();
+        _mix.CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void LeaveForExit() override {
         if (!_open) return;
-        Mix_HaltChannel(-1);
+        _mix.HaltChannel(-1);
         _leftForExit = true;
     }
 
@@ -48,16 +50,16 @@ public:
             Log::Warning("audio: no audio subsystem ({}); carrying on silent", SDL_GetError());
             return false;
         }
-        if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-            Log::Warning("audio: no device ({}); carrying on silent", Mix_GetError());
+        if (_mix.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            Log::Warning("audio: no device ({}); carrying on silent", SDL_GetError());
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
         _open = true;
-        Mix_QuerySpec(&_freq, &_format, &_channels);
-        Mix_AllocateChannels(kChannels);
-        Mix_ReserveChannels(kMusicChannel + 1);
-        Mix_GroupChannels(kMusicChannel + 1, kChannels - 1, kShotGroup);
+        _mix.QuerySpec(&_freq, &_format, &_channels);
+        _mix.AllocateChannels(kChannels);
+        _mix.ReserveChannels(kMusicChannel + 1);
+        _mix.GroupChannels(kMusicChannel + 1, kChannels - 1, kShotGroup);
         Log::Info("audio: {} Hz, {} channels, driver {}", _freq, _channels,
                   SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
         return true;
@@ -69,56 +71,56 @@ public:
         if (_leftForExit) return;
         Mix_Chunk* chunk = ChunkFor(clip);
         if (!chunk) return;
-        int ch = Mix_PlayChannel(-1, chunk, 0);
+        int ch = _mix.PlayChannel(-1, chunk, 0);
         if (ch < 0) {
             // Every channel busy: the oldest shot makes way, a new sound matters more.
-            const int oldest = Mix_GroupOldest(kShotGroup);
+            const int oldest = _mix.GroupOldest(kShotGroup);
             if (oldest >= 0) {
-                Mix_HaltChannel(oldest);
-                ch = Mix_PlayChannel(oldest, chunk, 0);
+                _mix.HaltChannel(oldest);
+                ch = _mix.PlayChannel(oldest, chunk, 0);
             }
         }
-        if (ch >= 0) Mix_Volume(ch, Mixer(volume));
+        if (ch >= 0) _mix.Volume(ch, Mixer(volume));
     }
 
-    void SetMasterVolume(float volume) override { Mix_MasterVolume(Mixer(volume)); }
+    void SetMasterVolume(float volume) override { _mix.MasterVolume(Mixer(volume)); }
 
     void PlayMusic(const AudioClip& clip, float volume, float fadeSeconds) override {
         Mix_Chunk* chunk = ChunkFor(clip);
         if (!chunk) return;
-        Mix_HaltChannel(kMusicChannel);
-        Mix_Volume(kMusicChannel, Mixer(volume));
-        if (Mix_FadeInChannel(kMusicChannel, chunk, -1, Millis(fadeSeconds)) < 0)
-            Log::Warning("audio: cannot start the music \"{}\": {}", clip.AssetName, Mix_GetError());
+        _mix.HaltChannel(kMusicChannel);
+        _mix.Volume(kMusicChannel, Mixer(volume));
+        if (_mix.FadeInChannel(kMusicChannel, chunk, -1, Millis(fadeSeconds)) < 0)
+            Log::Warning("audio: cannot start the music \"{}\": {}", clip.AssetName, SDL_GetError());
         else if (_paused)
-            Mix_Pause(kMusicChannel);  // starting a channel clears its pause
+            _mix.Pause(kMusicChannel);  // starting a channel clears its pause
     }
 
     void StopMusic(float fadeSeconds) override {
         if (fadeSeconds > 0)
-            Mix_FadeOutChannel(kMusicChannel, Millis(fadeSeconds));
+            _mix.FadeOutChannel(kMusicChannel, Millis(fadeSeconds));
         else
-            Mix_HaltChannel(kMusicChannel);
+            _mix.HaltChannel(kMusicChannel);
     }
 
-    void SetMusicVolume(float volume) override { Mix_Volume(kMusicChannel, Mixer(volume)); }
+    void SetMusicVolume(float volume) override { _mix.Volume(kMusicChannel, Mixer(volume)); }
 
-    bool MusicPlaying() const override { return Mix_Playing(kMusicChannel) != 0; }
+    bool MusicPlaying() const override { return _mix.Playing(kMusicChannel) != 0; }
 
     // Only what sounds now is paused (Mix_Pause skips idle channels), so a shot started while paused
     // takes an idle channel and plays; resuming lets every held channel go on where it stopped.
     void SetPaused(bool paused) override {
         _paused = paused;
         if (paused)
-            Mix_Pause(-1);
+            _mix.Pause(-1);
         else
-            Mix_Resume(-1);
+            _mix.Resume(-1);
     }
-    bool MusicPaused() const override { return Mix_Playing(kMusicChannel) && Mix_Paused(kMusicChannel); }
+    bool MusicPaused() const override { return _mix.Playing(kMusicChannel) && _mix.Paused(kMusicChannel); }
     int PausedShots() const override {
         int held = 0;
         for (int i = kMusicChannel + 1; i < kChannels; ++i)
-            if (Mix_Playing(i) && Mix_Paused(i)) ++held;
+            if (_mix.Playing(i) && _mix.Paused(i)) ++held;
         return held;
     }
 
@@ -127,13 +129,13 @@ public:
         if (it == _chunks.end()) return;
         // A channel may still be reading it.
         for (int i = 0; i < kChannels; ++i)
-            if (Mix_GetChunk(i) == it->second.Chunk) Mix_HaltChannel(i);
-        Mix_FreeChunk(it->second.Chunk);
+            if (_mix.GetChunk(i) == it->second.Chunk) _mix.HaltChannel(i);
+        _mix.FreeChunk(it->second.Chunk);
         _chunks.erase(it);
     }
 
     // Shots only: the music channel is not one.
-    int Playing() const override { return Mix_Playing(-1) - (Mix_Playing(kMusicChannel) ? 1 : 0); }
+    int Playing() const override { return _mix.Playing(-1) - (_mix.Playing(kMusicChannel) ? 1 : 0); }
 
 private:
     struct Converted {
@@ -167,7 +169,7 @@ private:
             outBytes = static_cast<size_t>(cvt.len_cvt);
         }
         c.Data.resize(outBytes);
-        c.Chunk = Mix_QuickLoad_RAW(c.Data.data(), static_cast<Uint32>(c.Data.size()));
+        c.Chunk = _mix.QuickLoadRaw(c.Data.data(), static_cast<Uint32>(c.Data.size()));
         if (!c.Chunk) return nullptr;
         c.Version = clip.Version();
         Mix_Chunk* chunk = c.Chunk;
@@ -175,6 +177,7 @@ private:
         return chunk;
     }
 
+    const MixerLibrary& _mix;
     std::unordered_map<const AudioClip*, Converted> _chunks;
     bool _open = false;
     bool _leftForExit = false;
@@ -186,8 +189,19 @@ private:
 
 }  // namespace
 
+void PrepareSdlMixer() {
+    std::string error;  // kept with the library's table, for MakeSdlMixer to say
+    LoadMixerLibrary(error);
+}
+
 std::unique_ptr<AudioBackend> MakeSdlMixer() {
-    auto b = std::make_unique<SdlMixerBackend>();
+    std::string error;
+    const MixerLibrary* mix = LoadMixerLibrary(error);
+    if (!mix) {
+        Log::Warning("audio: {}; carrying on silent", error);
+        return nullptr;
+    }
+    auto b = std::make_unique<SdlMixerBackend>(*mix);
     if (!b->Open()) return nullptr;
     return b;
 }

@@ -36,6 +36,7 @@ int Worker::Main(void* self) {
     } catch (...) {
         w->_error = std::current_exception();
     }
+    w->_done.store(true, std::memory_order_release);
     return 0;
 }
 

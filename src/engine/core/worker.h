@@ -10,6 +10,7 @@
 //
 // The work must touch nothing the calling thread uses until the join; sharing is the caller's to
 // arrange (see engine/audio/sound_loader.h for a worker that shares a queue).
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -26,12 +27,16 @@ public:
 
     // Waits for the work to end; throws what it threw. Joining again does nothing.
     void Join();
+    // The work has ended (returned or thrown): a Join() now does not wait. For a frame that looks
+    // each time whether the work is there yet, and never waits for it.
+    bool Done() const { return _done.load(std::memory_order_acquire); }
 
 private:
     static int Main(void* self);
     std::function<void()> _work;
     std::exception_ptr _error;
     SDL_Thread* _thread = nullptr;
+    std::atomic<bool> _done{false};
 };
 
 }  // namespace engine

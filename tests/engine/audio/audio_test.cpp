@@ -245,6 +245,66 @@ TEST_F(AudioTest, APauseHoldsWhatSoundsAndLetsNewShotsPlay) {
     EXPECT_EQ(audio->PlayingCount(), 2);
 }
 
+// A windowed start opens the device after its first frame. Until then the module plays on the
+// null back end, and what was asked of it meanwhile (the music, its volume, a pause) is what the
+// device starts with; a shot from before is not heard later.
+TEST_F(AudioTest, ADeviceOpenedLaterStartsWithWhatWasAskedBefore) {
+    // The mixer stamps a pause with SDL's clock, and a stamp of 0 reads as no pause: in a game the
+    // clock has run since the window opened, here it must have started before the device opens.
+    SDL_InitSubSystem(SDL_INIT_TIMER);
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
+    auto audio = AudioModule::Create(false, /*deviceLater=*/true);
+    EXPECT_STREQ(audio->BackendName(), "null");
+    EXPECT_FALSE(audio->HasDevice());
+    EXPECT_FALSE(audio->DeviceOpening()) << "nothing loads before it is asked to";
+    AudioClip menu, pop;
+    ASSERT_TRUE(Load(menu, {{"Frequency", 220}, {"Duration", 0.5}}).empty());
+    ASSERT_TRUE(Load(pop, {{"Frequency", 600}, {"Duration", 2.0}}).empty());
+    SceneObject& ui = Runtime::Get().ActiveScene().CreateObject("UI");
+    auto& source = ui.AddComponent<AudioSource>();
+    audio->PlayMusic(menu, 0.25f);
+    audio->SetMusicVolume(0.5f);
+    source.PlayOneShot(&pop);
+    audio->SetPaused(true);
+
+    audio->OpenDevice();
+    audio->FinishOpeningDevice();
+    EXPECT_FALSE(audio->DeviceOpening());
+    if (!audio->HasDevice()) GTEST_SKIP() << "no audio driver at all here";
+    EXPECT_STREQ(audio->BackendName(), "sdl_mixer");
+    EXPECT_EQ(audio->CurrentMusic(), &menu);
+    EXPECT_EQ(audio->MusicStarts(), 1u) << "the music carried over is not a new start";
+    EXPECT_TRUE(audio->MusicPlaying());
+    EXPECT_TRUE(audio->MusicPaused()) << "the pause carries over too";
+    EXPECT_EQ(audio->PlayingCount(), 0) << "the shot from before the device is not heard late";
+    audio->SetPaused(false);
+    EXPECT_FALSE(audio->MusicPaused());
+    source.PlayOneShot(&pop);
+    EXPECT_EQ(audio->PlayingCount(), 1);
+
+    audio->OpenDevice();  // once only
+    EXPECT_FALSE(audio->DeviceOpening());
+}
+
+// Leaving before the device is open leaves it shut, and a module that was never to open one later
+// (or a headless one) loads nothing when asked.
+TEST_F(AudioTest, ADeviceNotOpenYetStaysShutAtExitAndOnlyALateModuleOpensOne) {
+    auto late = AudioModule::Create(false, /*deviceLater=*/true);
+    late->OpenDevice();
+    EXPECT_TRUE(late->DeviceOpening());
+    late->LeaveForExit();
+    late->FinishOpeningDevice();
+    late->LateFrame();
+    EXPECT_FALSE(late->HasDevice());
+    EXPECT_STREQ(late->BackendName(), "null");
+    late.reset();
+
+    auto headless = AudioModule::Create(true, /*deviceLater=*/true);
+    headless->OpenDevice();
+    EXPECT_FALSE(headless->DeviceOpening());
+    EXPECT_STREQ(headless->BackendName(), "null");
+}
+
 TEST_F(AudioTest, OneMusicAtATimeAndTheSameTrackDoesNotStartOver) {
     auto audio = AudioModule::Create(true);
     AudioClip menu, run, silent;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using engine::Worker;
@@ -27,4 +29,22 @@ TEST(Worker, WhatTheWorkWroteIsThereAfterTheJoinAndWhatItThrewComesOutOfIt) {
         Worker quiet("quiet", [&] { done = 1; });
     }
     EXPECT_EQ(done, 1);
+}
+
+// A frame looks whether the work is there without waiting for it: not done while the work runs,
+// done once it returned or threw, and a join then hands over what it threw.
+TEST(Worker, SaysWhenItsWorkHasEndedWithoutWaitingForIt) {
+    std::atomic<bool> release{false};
+    Worker held("held", [&] {
+        while (!release.load()) std::this_thread::yield();
+    });
+    EXPECT_FALSE(held.Done());
+    release = true;
+    while (!held.Done()) std::this_thread::yield();
+    held.Join();
+    EXPECT_TRUE(held.Done());
+
+    Worker failing("failing", [] { throw std::runtime_error("no library"); });
+    while (!failing.Done()) std::this_thread::yield();
+    EXPECT_THROW(failing.Join(), std::runtime_error);
 }
