@@ -138,7 +138,8 @@ int OpenDataFolder(const app::LaunchOptions& o, fs::path& dataDir) {
 // about as long, and neither needs the other (the assets and the world touch no GL, the window reads
 // no asset), so those are made on a worker meanwhile: the first frame comes that much sooner.
 // Headless runs make them in line, on one thread.
-void OpenWindowAndLoadAssets(const app::LaunchOptions& o, RunModules& m, bool& loaded, std::string& windowError) {
+void OpenWindowAndLoadAssets(const app::LaunchOptions& o, const fs::path& dataDir, RunModules& m, bool& loaded,
+                             std::string& windowError) {
     const auto loadAll = [&] {
         loaded = app::LoadGameAssets(o.AssetsDir);
         m.Physics = std::make_unique<engine::PhysicsModule>();
@@ -157,6 +158,7 @@ void OpenWindowAndLoadAssets(const app::LaunchOptions& o, RunModules& m, bool& l
     ro.Gles = o.Gles;
     ro.Vsync = o.Vsync;
     ro.MaxFps = o.Fps;
+    ro.ProgramCache = dataDir / "shader_cache.bin";
     m.Render = engine::RenderModule::Create(ro, windowError);
     loader.Join();
 }
@@ -167,7 +169,7 @@ void OpenWindowAndLoadAssets(const app::LaunchOptions& o, RunModules& m, bool& l
 int PrepareRun(const app::LaunchOptions& o, const fs::path& dataDir, RunModules& m) {
     bool loaded = false;
     std::string windowError;
-    OpenWindowAndLoadAssets(o, m, loaded, windowError);
+    OpenWindowAndLoadAssets(o, dataDir, m, loaded, windowError);
     if (!loaded) {
         const auto& errors = engine::AssetDatabase::Get().Errors();
         for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());

@@ -1,5 +1,6 @@
 #pragma once
-// Small hashes for cache keys and state fingerprints (never for anything stored or sent).
+// Small hashes for cache keys and state fingerprints (never for anything stored or sent, but for a
+// cache, whose entries only miss if a hash here changes).
 #include <cstdint>
 #include <string_view>
 

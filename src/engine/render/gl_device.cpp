@@ -93,6 +93,7 @@ const Image* BatchTexture(const DrawBatch& b, int id) {
 }  // namespace
 
 GlDevice::~GlDevice() {
+    _cache.Save();  // the binaries are copies in memory: no context needed
     if (_abandoned) return;
     for (auto& p : _programs)
         if (p.Id) glDeleteProgram(p.Id);
@@ -134,12 +135,51 @@ unsigned GlDevice::Compile(const char* name, unsigned stage, const std::string& 
     return s;
 }
 
+unsigned GlDevice::ProgramFromCache(uint64_t key) {
+    const ProgramCache::Entry* kept = _binaries ? _cache.Find(key) : nullptr;
+    if (!kept) return 0;
+    GLuint prog = glCreateProgram();
+    glProgramBinary(prog, kept->Format, kept->Bytes.data(), static_cast<GLsizei>(kept->Bytes.size()));
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (ok) return prog;
+    // A driver may refuse its own binaries (after an update it still calls itself the same): the
+    // sources are compiled instead, and their program kept in its place.
+    glDeleteProgram(prog);
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+        // the refusal's own error is not a fault of the frame; a lost context repeats its for ever
+    }
+    _cache.Forget(key);
+    return 0;
+}
+
+void GlDevice::KeepInCache(uint64_t key, unsigned program) {
+    if (!_binaries) return;
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    GLenum format = 0;
+    GLsizei written = 0;
+    glGetProgramBinary(program, length, &written, &format, bytes.data());
+    if (written <= 0) return;
+    bytes.resize(static_cast<size_t>(written));
+    _cache.Put(key, format, std::move(bytes));
+}
+
 bool GlDevice::BuildProgram(Program& p, const char* name, const char* define, const char* vs, const char* fs) {
     const std::string header =
         _gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     const std::string defines = std::string("#define ") + define + "\n";
-    GLuint v = Compile(name, GL_VERTEX_SHADER, header + defines + vs);
-    GLuint f = Compile(name, GL_FRAGMENT_SHADER, header + defines + fs);
+    const std::string vertexSource = header + defines + vs, fragmentSource = header + defines + fs;
+    const uint64_t key = ProgramCache::KeyOf(vertexSource, fragmentSource);
+    if (GLuint kept = ProgramFromCache(key)) {
+        p.Id = kept;
+        Locate(p);
+        return true;
+    }
+    GLuint v = Compile(name, GL_VERTEX_SHADER, vertexSource);
+    GLuint f = Compile(name, GL_FRAGMENT_SHADER, fragmentSource);
     if (!v || !f) {
         if (v) glDeleteShader(v);
         if (f) glDeleteShader(f);
@@ -148,6 +188,7 @@ bool GlDevice::BuildProgram(Program& p, const char* name, const char* define, co
     GLuint prog = glCreateProgram();
     glAttachShader(prog, v);
     glAttachShader(prog, f);
+    if (_binaries) glProgramParameteri(prog, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(prog);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -163,6 +204,7 @@ bool GlDevice::BuildProgram(Program& p, const char* name, const char* define, co
         glDeleteProgram(prog);
         return false;
     }
+    KeepInCache(key, prog);
     p.Id = prog;
     Locate(p);
     return true;
@@ -223,8 +265,21 @@ void GlDevice::BuildNextProgram() {
         }
 }
 
-bool GlDevice::Init(bool gles, std::string& error) {
+bool GlDevice::Init(bool gles, const std::filesystem::path& programCache, std::string& error) {
     _gles = gles;
+    // Binaries are core in GLES 3.0 and GL 4.1, an extension before; a driver may still offer no
+    // format at all (Mesa without its disk cache).
+    GLint formats = 0;
+    if (gles || epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary"))
+        glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    _binaries = formats > 0 && !programCache.empty();
+    if (_binaries) {
+        const auto text = [](GLenum e) {
+            const auto* s = reinterpret_cast<const char*>(glGetString(e));
+            return std::string(s ? s : "?");
+        };
+        _cache.Open(programCache, text(GL_VENDOR) + " | " + text(GL_RENDERER) + " | " + text(GL_VERSION));
+    }
     // Only the screen's program is built here, as the first frame needs it: the scene's programs
     // are built when first drawn, or one a frame after the first (BuildNextProgram), so that a
     // window shows its first frame sooner and a level still finds them all built.

@@ -4,6 +4,7 @@
 // frame plan and the screen draw list. Works on GL 3.3 core and GLES 3.0 with the same code; needs a
 // current context for its whole life.
 #include <cstdint>
+#include <filesystem>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "engine/render/draw2d.h"
 #include "engine/render/frame_plan.h"
+#include "engine/render/program_cache.h"
 
 namespace engine {
 
@@ -23,8 +25,9 @@ public:
     GlDevice& operator=(const GlDevice&) = delete;
 
     // Compiles the screen's shaders and makes the shared buffers; false with a reason when the
-    // context cannot run them.
-    bool Init(bool gles, std::string& error);
+    // context cannot run them. Programs are kept in `programCache` between starts, when the driver
+    // can hand them out (empty: compiled every time).
+    bool Init(bool gles, const std::filesystem::path& programCache, std::string& error);
     // Builds one scene program not built yet, if any, once a frame has been presented: called at the
     // start of every frame, so that all are built a few frames after the first without slowing any
     // one frame by more than one build.
@@ -85,6 +88,9 @@ private:
     };
 
     bool BuildProgram(Program& p, const char* name, const char* define, const char* vs, const char* fs);
+    // The program kept for these sources, or 0 when there is none or the driver refuses it.
+    unsigned ProgramFromCache(uint64_t key);
+    void KeepInCache(uint64_t key, unsigned program);
     unsigned Compile(const char* name, unsigned stage, const std::string& source);
     Program& ProgramFor(ShaderKind kind);  // built on first use
     void Locate(Program& p);
@@ -95,6 +101,8 @@ private:
     void SetState(ShaderKind kind);
 
     bool _gles = false;
+    ProgramCache _cache;
+    bool _binaries = false;  // the driver hands out program binaries and takes them back
     glm::ivec2 _drawable{1, 1};
     float _time = 0;
     uint64_t _frame = 0;

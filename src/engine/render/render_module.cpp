@@ -105,7 +105,7 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
     if (m->_pacer->Capping()) Log::Info("frames capped at {} a second (no vsync)", options.MaxFps);
 
     m->_device = std::make_unique<GlDevice>();
-    if (!m->_device->Init(options.Gles, error)) return nullptr;
+    if (!m->_device->Init(options.Gles, options.ProgramCache, error)) return nullptr;
     m->_appEvents = Lifecycle::Add([module = m.get()](AppEvent e) {
         if (e == AppEvent::GraphicsReset) module->AdoptCurrentContext();
     });
@@ -215,7 +215,7 @@ bool RenderModule::AdoptCurrentContext() {
     SDL_GL_SetSwapInterval(_options.Vsync ? 1 : 0);  // a setting of the context, not of the window
     auto device = std::make_unique<GlDevice>();
     std::string error;
-    if (!device->Init(_options.Gles, error)) {
+    if (!device->Init(_options.Gles, _options.ProgramCache, error)) {
         Log::Error("GL context: the new one cannot draw: {}", error);
         return false;
     }

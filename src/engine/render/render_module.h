@@ -16,6 +16,7 @@
 // context on purpose and makes a new one, so the whole path can be tried on desktop.
 //
 // Headless runs never create it; every component in components.h and particles.h works without it.
+#include <filesystem>
 #include <glm/vec2.hpp>
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ struct RenderOptions {
     // waiting, as on an offscreen display); 0: no cap.
     int MaxFps = 0;
     bool Hidden = false;
+    // Where linked shader programs are kept between starts (render/program_cache.h); empty: none.
+    std::filesystem::path ProgramCache;
 };
 
 class GlDevice;

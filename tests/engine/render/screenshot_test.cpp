@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <glm/common.hpp>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/core/process_state.h"
 #include "engine/core/time.h"
 #include "engine/render/draw2d.h"
+#include "engine/render/program_cache.h"
 #include "engine/render/render_module.h"
 #include "fixture_scene.h"
 
@@ -157,6 +159,58 @@ TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {
             brightest = std::max(brightest, c.r + c.g + c.b);
         }
     EXPECT_GT(brightest, 2.7f) << "no bright sparkle around (" << burst.x << ", " << burst.y << ")";
+}
+
+// Programs kept from one start to the next draw exactly what compiled ones draw; a cache file that
+// was damaged since is passed over, the programs compiled again and the file written anew.
+TEST_P(ScreenshotTest, ProgramsKeptBetweenStartsDrawWhatCompiledOnesDraw) {
+    if (!RenderModule::Available()) GTEST_SKIP() << "this build has no renderer";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (std::string("spinshot-program-cache-") + GetParam().Name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    engine::RenderOptions options;
+    options.Gles = GetParam().Gles;
+    options.Vsync = false;
+    options.Hidden = true;
+    options.ProgramCache = dir / "shader_cache.bin";
+    const auto start = [&](Frame& f) {
+        std::string error;
+        auto module = RenderModule::Create(options, error);
+        ASSERT_TRUE(module) << error;
+        engine::Runtime::Get().AddModule(module.get());
+        auto scene = fixture::Build();
+        scene->Burst->GetSceneObject().SetActive(false);  // its particles start at random
+        // Enough frames for every program to be built (one a frame after the first).
+        for (int i = 0; i < 12; ++i) engine::Runtime::Get().Frame(1.0f / 60.0f);
+        ASSERT_TRUE(module->ReadFrame(f.Rgba, f.Size));
+        scene.reset();
+        engine::ProcessState::ResetAll();
+    };
+    Frame compiled, kept, afterDamage;
+    start(compiled);
+    const auto size = std::filesystem::file_size(options.ProgramCache);
+    if (size == 0) GTEST_SKIP() << "this driver hands out no program binaries";
+    // Every program found in the file: it is not written again.
+    const auto earlier = std::filesystem::last_write_time(options.ProgramCache) - std::chrono::hours(1);
+    std::filesystem::last_write_time(options.ProgramCache, earlier);
+    start(kept);
+    EXPECT_EQ(std::filesystem::last_write_time(options.ProgramCache), earlier) << "a program was compiled again";
+
+    {  // one byte of the last program's binary changed
+        std::fstream f(options.ProgramCache, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(size) - 1);
+        f.put('\x5a');
+    }
+    start(afterDamage);
+    ASSERT_EQ(compiled.Size, kept.Size);
+    EXPECT_TRUE(compiled.Rgba == kept.Rgba) << "programs from the cache draw differently";
+    EXPECT_TRUE(compiled.Rgba == afterDamage.Rgba) << "a damaged cache changed the picture";
+    EXPECT_EQ(std::filesystem::file_size(options.ProgramCache), size) << "the damaged file is written anew";
+    engine::ProgramCache check;
+    check.Open(options.ProgramCache, "");
+    EXPECT_EQ(check.Size(), 0u) << "another driver's name: nothing used";
+    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, ScreenshotTest, ::testing::Values(Api{"gl33", false}, Api{"gles30", true}),
