@@ -207,7 +207,8 @@ void InstallModules(const app::LaunchOptions& o, std::unique_ptr<engine::Scripte
         m.Autoplay = autoplay.get();
         m.Input->AddSource(std::move(autoplay));
     }
-    m.Audio = engine::AudioModule::Create(o.Headless);
+    // A windowed start opens the sound device after its first frame (engine/audio/audio_module.h).
+    m.Audio = engine::AudioModule::Create(o.Headless, /*deviceLater=*/!o.Headless);
     // Screens lay out inside the safe area: the one asked for, or the one the platform reports.
     if (const auto& a = o.SafeAreaPixels)
         engine::Canvas::SafeAreaInsets = glm::vec4(a->Left, a->Top, a->Right, a->Bottom);
@@ -242,8 +243,12 @@ int RunFrames(const app::LaunchOptions& o, const RunModules& m) {
             dt = std::chrono::duration<float>(now - last).count();
         last = now;
         runtime.Frame(dt);
-        // The first frame is shown: the sounds it did without render beside the next ones.
-        if (i == 0) engine::SoundLoader::Start();
+        // The first frame is shown: the sound device and the sounds it did without are made beside
+        // the next ones.
+        if (i == 0) {
+            m.Audio->OpenDevice();
+            engine::SoundLoader::Start();
+        }
         if (engine::Input::QuitRequested()) break;
         if (series && !series->AfterFrame()) break;
     }
