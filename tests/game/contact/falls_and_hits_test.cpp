@@ -87,6 +87,70 @@ TEST_F(FallsAndHitsTest, AHitOnACubeGivesEveryLiveCubeNewFacesAndLeavesTheRestAl
     }
 }
 
+// The faces seeded hits give, pinned: one draw a renderer, cube after cube in the order the cubes
+// came, so that a replayed run shows the very same faces. Between the hits a cube is shot down, one
+// goes away with its object, one loses a renderer and a new one arrives: none of the gone is
+// written or draws, and the new one draws after the others.
+TEST_F(FallsAndHitsTest, SeededHitsDrawTheSameFacesCubeAfterCube) {
+    track_test::Face faceC{{0, 1, 0, 1}};
+    engine::AudioClip noPicture;  // in a cube's Faces by mistake: drawn, but the face stays as it is
+    const std::vector<engine::Asset*> three{&FaceA, &FaceB, &faceC};
+    engine::Random::Seed(7);
+    std::vector<game::Collectable*> cubes;
+    for (int i = 0; i < 6; ++i) cubes.push_back(&Cube(90, 10.0f + 1.5f * static_cast<float>(i), three));
+    // A second renderer on cube 1, and a face that is no picture on cube 2.
+    game::Collectable& twoSided = *cubes[1];
+    twoSided.Renderers.push_back(&Child("Back", *twoSided.Alive).AddComponent<engine::MeshRenderer>());
+    cubes.push_back(&Cube(90, 30, {&FaceB, &noPicture}));
+    Build<game::HitSystem>();
+    // Cube 1 gets its second renderer before its entity, as a template's cube has all of them.
+    twoSided.Entity.Destroy();
+    twoSided.CreateEntity();
+
+    // 0, 1, 2: the picture each renderer shows (A, B, C); 9: none of them.
+    const auto shown = [&](const game::Collectable& cube) {
+        std::vector<int> out;
+        for (const auto& renderer : cube.Renderers) {
+            const engine::Image* image = renderer ? renderer->ResolvedTexture(engine::Props::BaseMap) : nullptr;
+            out.push_back(image == FaceA.GetImage()   ? 0
+                          : image == FaceB.GetImage() ? 1
+                          : image == faceC.GetImage() ? 2
+                                                      : 9);
+        }
+        return out;
+    };
+    // After the hit, the generator's next number: it tells how many draws the hit took.
+    const auto hit = [&](game::Collectable& cube) {
+        cube.Entity.Get<game::HitEvent>();
+        Frame();
+        cube.Entity.Del<game::HitEvent>();
+        return engine::Random::Range(0, 1 << 30);
+    };
+    const auto all = [&] {
+        std::vector<std::vector<int>> out;
+        for (const game::Collectable* cube : cubes) out.push_back(shown(*cube));
+        return out;
+    };
+
+    const int afterFirst = hit(*cubes[0]);
+    const std::vector<std::vector<int>> first = all();
+
+    cubes[3]->Entity.Get<game::Destroyed>();                    // shot down: keeps its face
+    engine::Destroy(cubes[4]->GetSceneObject());                // gone with its object
+    engine::Destroy(cubes[5]->Renderers[0]->GetSceneObject());  // a renderer gone
+    EngineFrames(1);
+    cubes.erase(cubes.begin() + 4);
+    cubes.push_back(&Cube(270, 40, three));
+    const int afterSecond = hit(*cubes[0]);
+    const std::vector<std::vector<int>> second = all();
+
+    EXPECT_EQ(first, (std::vector<std::vector<int>>{{0}, {2, 1}, {2}, {0}, {1}, {2}, {1}}));
+    EXPECT_EQ(second, (std::vector<std::vector<int>>{{0}, {1, 0}, {0}, {0}, {9}, {1}, {0}}));
+    EXPECT_EQ(second[3], first[3]) << "a destroyed cube keeps its face";
+    EXPECT_EQ(afterFirst, 1050108247);
+    EXPECT_EQ(afterSecond, 450297482);
+}
+
 TEST_F(FallsAndHitsTest, TheDetectorOfAnEnemyIsSetOffByTheCharacterAlone) {
     struct Case {
         const char* What;
