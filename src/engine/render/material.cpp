@@ -152,6 +152,10 @@ uint64_t PropertySet::StateHash() const {
 
 Material::Material(const Material& other) : Asset(other), PropertySet(other), Shader(other.Shader) {
     AssetName = other.AssetName + " (copy)";
+    // A copy of a variant takes what the variant shows from its bases now, and is its own from then.
+    for (const Material* base = other._base; base; base = base->_base)
+        for (const MaterialProperty& p : base->_props)
+            if (!Find(p.Id)) _props.push_back(p);
     // The cached hash came along with the values; the copy's own edits must not find it valid.
     _hashVersion = 0;
 }
@@ -173,19 +177,47 @@ float Material::DefaultFloat(int id) {
     return 0.0f;
 }
 
+Material& Material::WithTexture(int id, const Image* image) {
+    // A variant's own value is its one texture: another picture for it is a sibling, not a variant
+    // of the variant, so asking again and again never makes a chain.
+    if (_base) {
+        const MaterialProperty* own = Find(id);
+        if (own && own->Kind == PropertyKind::Texture)
+            return own->Texture == image ? *this : _base->WithTexture(id, image);
+    }
+    for (const auto& v : _variants)
+        if (const MaterialProperty* p = v->Find(id); p && p->Kind == PropertyKind::Texture && p->Texture == image)
+            return *v;
+    auto& v = *_variants.emplace_back(std::make_unique<Material>(Shader));
+    v.AssetName = AssetName + " (picture)";
+    v._base = this;
+    v.SetTexture(id, image);
+    return v;
+}
+
+uint64_t Material::StateHash() const {
+    const uint64_t own = PropertySet::StateHash();
+    return _base ? MixBits(own ^ (_base->StateHash() + 0x94d049bb133111ebULL)) : own;
+}
+
+// A value this material sets itself, else (a variant that does not set it) its base's, else the
+// shader's default.
 glm::vec4 Material::GetColor(int id) const {
     const MaterialProperty* p = Find(id);
-    return p && p->Kind == PropertyKind::Color ? p->Value : DefaultColor(id);
+    if (p && p->Kind == PropertyKind::Color) return p->Value;
+    return _base && !p ? _base->GetColor(id) : DefaultColor(id);
 }
 
 float Material::GetFloat(int id) const {
     const MaterialProperty* p = Find(id);
-    return p && p->Kind == PropertyKind::Float ? p->Value.x : DefaultFloat(id);
+    if (p && p->Kind == PropertyKind::Float) return p->Value.x;
+    return _base && !p ? _base->GetFloat(id) : DefaultFloat(id);
 }
 
 const Image* Material::GetTexture(int id) const {
     const MaterialProperty* p = Find(id);
-    return p && p->Kind == PropertyKind::Texture ? p->Texture : nullptr;
+    if (p && p->Kind == PropertyKind::Texture) return p->Texture;
+    return _base && !p ? _base->GetTexture(id) : nullptr;
 }
 
 void Material::Reflect(Reflector& r) {

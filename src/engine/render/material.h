@@ -100,13 +100,28 @@ public:
 
     std::string Shader = "lit";
 
-    // Lookups fall back to the shader's defaults (white colour, white texture, ...).
+    // The material drawn as this one but with `image` as its texture `id` (a cube showing one of its
+    // pictures). Made on the first request and owned by this material, so it lives as long as the
+    // renderers that draw this one: thousands of renderers that differ only in a picture share a few
+    // materials, and switching a picture is switching a pointer. It takes every other value from
+    // this material, also values changed later (a level's colour scheme); the shader is this one's
+    // when the variant is made. A variant asked for another picture of the same texture answers with
+    // its base's. A copy of a variant stands alone, with the values it shows then.
+    Material& WithTexture(int id, const Image* image);
+    // What a variant takes its other values from; nullptr for a material of its own.
+    const Material* Base() const { return _base; }
+
+    // Lookups fall back to the base of a variant, then to the shader's defaults (white colour,
+    // white texture, ...).
     glm::vec4 GetColor(int id) const;
     float GetFloat(int id) const;
     const Image* GetTexture(int id) const;  // nullptr: none set
     glm::vec4 GetColor(std::string_view name) const { return GetColor(PropertyId(name)); }
     float GetFloat(std::string_view name) const { return GetFloat(PropertyId(name)); }
     const Image* GetTexture(std::string_view name) const { return GetTexture(PropertyId(name)); }
+
+    // With a variant's, the base's values too.
+    uint64_t StateHash() const;
 
     void Reflect(Reflector& r) override;
 
@@ -121,6 +136,8 @@ private:
         const Image* Picture;
     };
     std::vector<TextureAsset> _textureAssets;
+    Material* _base = nullptr;
+    std::vector<std::unique_ptr<Material>> _variants;  // few: one per picture asked for
 };
 
 // Designer asset "SkyGradient": a vertical gradient texture for backdrops, usable as "_BaseMap".

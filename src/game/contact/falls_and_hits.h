@@ -38,7 +38,9 @@ private:
 
 // In a frame in which a bullet hit a cube (CollectableRef with HitEvent), every cube on the track
 // that is not Destroyed shows new faces: each of its renderers a picture drawn at random from its
-// Faces. A hit on anything else changes no face.
+// Faces, cube after cube in the order they came. A hit on anything else changes no face. The hit
+// walks the cubes' CubeFaces alone and switches each renderer's material, so thousands of cubes
+// cost one pass over a dense list.
 class HitSystem final : public ecs::IRunSystem {
 public:
     void Inject(ecs::Injector& in) override {
@@ -49,7 +51,7 @@ public:
 
 private:
     ecs::Filter<ecs::Inc<CollectableRef, HitEvent>>* _hits = nullptr;
-    ecs::Filter<ecs::Inc<CollectableRef>, ecs::Exc<Destroyed>>* _cubes = nullptr;
+    ecs::Filter<ecs::Inc<CubeFaces>, ecs::Exc<Destroyed>>* _cubes = nullptr;
 };
 
 // On the trigger collider that senses the character around an enemy (its Detector). Each collider

@@ -9,11 +9,17 @@
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/scene_object.h"
 #include "game/core/enums.h"
 #include "game/core/forward.h"
+
+namespace engine {
+class Material;
+class MeshRenderer;
+}  // namespace engine
 
 namespace game {
 
@@ -145,6 +151,16 @@ struct MultiplierRef {
 };
 struct CollectableRef {
     engine::Ref<game::Collectable> value;
+};
+// What a hit changes on a cube, read from the cube once, when it becomes an entity, and laid out so
+// that a hit walks every cube without looking anything up: the renderers that show its pictures and,
+// for each of them, the material that shows each picture of its Faces, in the same order (nullptr
+// where a face is no picture: the renderer keeps what it shows). Looks is one row of FaceCount per
+// renderer.
+struct CubeFaces {
+    std::vector<engine::Ref<engine::MeshRenderer>> Renderers;
+    std::vector<engine::Material*> Looks;
+    int FaceCount = 0;
 };
 struct DestroyableRef {
     engine::Ref<game::Destroyable> value;

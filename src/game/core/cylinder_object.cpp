@@ -1,9 +1,11 @@
 #include "game/core/cylinder_object.h"
 
 #include <cmath>
+#include <memory>
 
 #include "ecs/world.h"
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/services.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -101,13 +103,40 @@ void Collectable::Reflect(engine::Reflector& r) {
     r("Faces", Faces);
 }
 
+namespace {
+
+// What a cube renderer without a material draws its pictures over: the plain "lit" look.
+std::unique_ptr<engine::Material>& PlainCubeMaterial() {
+    static std::unique_ptr<engine::Material> plain;
+    if (!plain) plain = std::make_unique<engine::Material>("lit");
+    return plain;
+}
+[[maybe_unused]] const bool kPlainCubeReset =
+    engine::ProcessState::Register("plain cube material", [] { PlainCubeMaterial().reset(); });
+
+}  // namespace
+
 void Collectable::OnCreateEntity() {
     Destroyable::OnCreateEntity();
-    // A cube without pictures keeps the look of its material rather than indexing an empty list.
-    const auto* face = Faces.empty() ? nullptr : dynamic_cast<const engine::ImageSource*>(Faces.front());
-    if (face) {
-        for (const auto& renderer : Renderers)
-            if (renderer) renderer->Material().SetTexture(engine::Props::BaseMap, face->GetImage());
+    // Each renderer shows a picture through the variant of its material for that picture: a hit
+    // then switches materials, and the cubes that show one picture share one material.
+    CubeFaces& faces = Entity.Get<CubeFaces>();
+    faces.FaceCount = static_cast<int>(Faces.size());
+    for (const auto& ref : Renderers) {
+        engine::MeshRenderer* renderer = ref.Get();
+        if (!renderer) continue;
+        engine::Material& base = renderer->SharedMaterial() ? *renderer->SharedMaterial() : *PlainCubeMaterial();
+        faces.Renderers.emplace_back(renderer);
+        for (const engine::Asset* asset : Faces) {
+            const auto* picture = dynamic_cast<const engine::ImageSource*>(asset);
+            faces.Looks.push_back(picture ? &base.WithTexture(engine::Props::BaseMap, picture->GetImage()) : nullptr);
+        }
+    }
+    // Every renderer shows the first picture; a cube without one keeps the look of its material
+    // rather than indexing an empty list.
+    if (!Faces.empty() && dynamic_cast<const engine::ImageSource*>(Faces.front())) {
+        for (std::size_t r = 0; r < faces.Renderers.size(); ++r)
+            faces.Renderers[r]->SetSharedMaterial(faces.Looks[r * Faces.size()]);
     } else {
         engine::Log::Warning("Collectable \"{}\": no picture in Faces", GetSceneObject().Name);
     }

@@ -140,6 +140,48 @@ TEST_F(MaterialTest, StateHashIgnoresInstancedValuesAndSettingOrder) {
     EXPECT_NE(a.StateHash(), b.StateHash()) << "a different picture cannot share a draw";
 }
 
+// Cubes that differ only in their picture draw the variants of one material: one per picture, kept
+// by the material, following every later change of it, and drawn apart from each other.
+TEST_F(MaterialTest, APictureVariantIsMadeOnceAndFollowsItsMaterial) {
+    engine::Image cat, fish;
+    Material cubes("lit");
+    cubes.SetFloat(Props::RimPower, 2);
+    cubes.SetTexture(Props::BaseMap, &fish);
+    Material& withCat = cubes.WithTexture(Props::BaseMap, &cat);
+    Material& withFish = cubes.WithTexture(Props::BaseMap, &fish);
+    EXPECT_EQ(&cubes.WithTexture(Props::BaseMap, &cat), &withCat) << "made once";
+    EXPECT_NE(&withCat, &withFish);
+    EXPECT_EQ(withCat.Base(), &cubes);
+    EXPECT_EQ(&withCat.WithTexture(Props::BaseMap, &fish), &withFish) << "a sibling, not a chain";
+    EXPECT_EQ(&withCat.WithTexture(Props::BaseMap, &cat), &withCat);
+    EXPECT_EQ(withCat.GetTexture(Props::BaseMap), &cat);
+    EXPECT_EQ(cubes.GetTexture(Props::BaseMap), &fish) << "the material keeps its own picture";
+    EXPECT_EQ(withCat.GetFloat(Props::RimPower), 2);
+    EXPECT_EQ(withCat.GetFloat(Props::Smoothness), Material::DefaultFloat(Props::Smoothness));
+    EXPECT_EQ(withCat.Shader, "lit");
+
+    // A level's colour scheme tints the material: its variants show it at once, and what draws
+    // apart stays apart.
+    const uint64_t catBefore = withCat.StateHash();
+    cubes.SetColor(Props::BaseColor, {1, 0, 0, 1});
+    EXPECT_EQ(withCat.GetColor(Props::BaseColor), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(withCat.StateHash(), catBefore) << "a tint goes per instance";
+    cubes.SetFloat(Props::RimPower, 4);
+    EXPECT_EQ(withCat.GetFloat(Props::RimPower), 4);
+    EXPECT_NE(withCat.StateHash(), catBefore) << "a changed rim draws apart";
+    EXPECT_NE(withCat.StateHash(), withFish.StateHash());
+    EXPECT_NE(withCat.StateHash(), cubes.StateHash());
+
+    // A renderer drawing a variant that is given its own copy keeps what it showed, from then on.
+    MeshRenderer& r = NewRenderer(&withCat);
+    Material& own = r.Material();
+    EXPECT_EQ(own.Base(), nullptr);
+    cubes.SetFloat(Props::RimPower, 1);
+    EXPECT_EQ(r.ResolvedTexture(Props::BaseMap), &cat);
+    EXPECT_EQ(r.ResolvedColor(Props::BaseColor), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(own.GetFloat(Props::RimPower), 4);
+}
+
 // A stand-in for the asset database: pictures and materials by name.
 struct Picture final : engine::Asset, engine::ImageSource {
     engine::Image Pixels;

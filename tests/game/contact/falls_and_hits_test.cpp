@@ -5,6 +5,9 @@
 #include "engine/core/random.h"
 #include "game/core/track_fixture.h"
 
+// Counts every allocation of this test program (the benchmarks' counting operator new).
+#include "../../../bench/alloc_counter.h"
+
 namespace contact_test {
 namespace {
 
@@ -24,7 +27,7 @@ protected:
     }
 
     const engine::Image* Shown(const game::Collectable& cube) {
-        return cube.Renderers[0]->Material().GetTexture(engine::Props::BaseMap);
+        return cube.Renderers[0]->ResolvedTexture(engine::Props::BaseMap);
     }
 };
 
@@ -149,6 +152,27 @@ TEST_F(FallsAndHitsTest, SeededHitsDrawTheSameFacesCubeAfterCube) {
     EXPECT_EQ(second[3], first[3]) << "a destroyed cube keeps its face";
     EXPECT_EQ(afterFirst, 1050108247);
     EXPECT_EQ(afterSecond, 450297482);
+}
+
+TEST_F(FallsAndHitsTest, AHitAfterTheFirstAllocatesNothing) {
+    engine::Random::Seed(3);
+    std::vector<game::Collectable*> cubes;
+    for (int i = 0; i < 60; ++i) cubes.push_back(&Cube(90, 10.0f + 1.5f * static_cast<float>(i), {&FaceA, &FaceB}));
+    Build<game::HitSystem>();
+    const auto hit = [&] {
+        cubes.front()->Entity.Get<game::HitEvent>();
+        Frame();
+        cubes.front()->Entity.Del<game::HitEvent>();
+    };
+    hit();
+    const auto before = bench::AllocationCount();
+    int showingB = 0;
+    for (int i = 0; i < 3; ++i) {
+        hit();
+        for (const game::Collectable* cube : cubes) showingB += Shown(*cube) == FaceB.GetImage();
+    }
+    EXPECT_EQ(bench::AllocationCount() - before, 0u);
+    EXPECT_GT(showingB, 0) << "the counted hits did draw faces";
 }
 
 TEST_F(FallsAndHitsTest, TheDetectorOfAnEnemyIsSetOffByTheCharacterAlone) {
