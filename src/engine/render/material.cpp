@@ -195,6 +195,15 @@ Material& Material::WithTexture(int id, const Image* image) {
     return v;
 }
 
+std::span<Material* const> Material::WithTextures(int id, std::span<const Image* const> images) {
+    for (const VariantList& list : _variantLists)
+        if (list.Id == id && std::equal(list.Images.begin(), list.Images.end(), images.begin(), images.end()))
+            return list.Variants;
+    VariantList& list = _variantLists.emplace_back(VariantList{id, {images.begin(), images.end()}, {}});
+    for (const Image* image : images) list.Variants.push_back(image ? &WithTexture(id, image) : nullptr);
+    return list.Variants;
+}
+
 uint64_t Material::StateHash() const {
     const uint64_t own = PropertySet::StateHash();
     return _base ? MixBits(own ^ (_base->StateHash() + 0x94d049bb133111ebULL)) : own;

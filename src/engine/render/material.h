@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <glm/vec4.hpp>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,10 @@ public:
     // when the variant is made. A variant asked for another picture of the same texture answers with
     // its base's. A copy of a variant stands alone, with the values it shows then.
     Material& WithTexture(int id, const Image* image);
+    // The variants for each of `images` in turn (nullptr where an image is nullptr), kept by this
+    // material like the variants themselves: everything that draws this material with one list of
+    // pictures (the cubes of one kind) shares one such list.
+    std::span<Material* const> WithTextures(int id, std::span<const Image* const> images);
     // What a variant takes its other values from; nullptr for a material of its own.
     const Material* Base() const { return _base; }
 
@@ -136,8 +141,14 @@ private:
         const Image* Picture;
     };
     std::vector<TextureAsset> _textureAssets;
+    struct VariantList {
+        int Id;
+        std::vector<const Image*> Images;
+        std::vector<Material*> Variants;
+    };
     Material* _base = nullptr;
     std::vector<std::unique_ptr<Material>> _variants;  // few: one per picture asked for
+    std::vector<VariantList> _variantLists;            // fewer: one per list of pictures asked for
 };
 
 // Designer asset "SkyGradient": a vertical gradient texture for backdrops, usable as "_BaseMap".

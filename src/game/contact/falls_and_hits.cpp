@@ -1,7 +1,5 @@
 #include "game/contact/falls_and_hits.h"
 
-#include <span>
-
 #include "ecs/world.h"
 #include "engine/core/log.h"
 #include "engine/render/components.h"
@@ -30,18 +28,13 @@ void AnalyzeWaterSystem::Run() {
 
 void HitSystem::Run() {
     if (_hits->IsEmpty()) return;
-    for (auto i : *_cubes) {
-        const CubeFaces& cube = _cubes->Get1(i);
-        if (cube.FaceCount == 0) continue;
-        const std::span<engine::Material* const> looks = cube.Looks;
-        const auto faces = static_cast<std::size_t>(cube.FaceCount);
-        for (std::size_t r = 0; r < cube.Renderers.size(); ++r) {
-            engine::MeshRenderer* renderer = cube.Renderers[r].Get();
+    for (auto i : *_cubes)
+        for (const CubeFace& face : _cubes->Get1(i).Renderers) {
+            if (face.Looks.empty()) break;  // a cube without pictures draws nothing
+            engine::MeshRenderer* renderer = face.Renderer.Get();
             if (!renderer) continue;
-            if (engine::Material* look = Helper::Random(looks.subspan(r * faces, faces)))
-                renderer->SetSharedMaterial(look);
+            if (engine::Material* look = Helper::Random(face.Looks)) renderer->SetSharedMaterial(look);
         }
-    }
 }
 
 // ---- DeathDetector ----

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <span>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -153,14 +154,15 @@ struct CollectableRef {
     engine::Ref<game::Collectable> value;
 };
 // What a hit changes on a cube, read from the cube once, when it becomes an entity, and laid out so
-// that a hit walks every cube without looking anything up: the renderers that show its pictures and,
-// for each of them, the material that shows each picture of its Faces, in the same order (nullptr
-// where a face is no picture: the renderer keeps what it shows). Looks is one row of FaceCount per
-// renderer.
+// that a hit walks every cube without looking anything up: each renderer that shows its pictures, with
+// the materials that show each picture of its Faces, in their order (nullptr where a face is no
+// picture: the renderer keeps what it shows). Cubes of one kind share those lists.
+struct CubeFace {
+    engine::Ref<engine::MeshRenderer> Renderer;
+    std::span<engine::Material* const> Looks;
+};
 struct CubeFaces {
-    std::vector<engine::Ref<engine::MeshRenderer>> Renderers;
-    std::vector<engine::Material*> Looks;
-    int FaceCount = 0;
+    std::vector<CubeFace> Renderers;
 };
 struct DestroyableRef {
     engine::Ref<game::Destroyable> value;

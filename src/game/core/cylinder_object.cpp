@@ -120,26 +120,24 @@ void Collectable::OnCreateEntity() {
     Destroyable::OnCreateEntity();
     // Each renderer shows a picture through the variant of its material for that picture: a hit
     // then switches materials, and the cubes that show one picture share one material.
+    std::vector<const engine::Image*> pictures;
+    for (const engine::Asset* asset : Faces) {
+        const auto* picture = dynamic_cast<const engine::ImageSource*>(asset);
+        pictures.push_back(picture ? picture->GetImage() : nullptr);
+    }
     CubeFaces& faces = Entity.Get<CubeFaces>();
-    faces.FaceCount = static_cast<int>(Faces.size());
     for (const auto& ref : Renderers) {
         engine::MeshRenderer* renderer = ref.Get();
         if (!renderer) continue;
         engine::Material& base = renderer->SharedMaterial() ? *renderer->SharedMaterial() : *PlainCubeMaterial();
-        faces.Renderers.emplace_back(renderer);
-        for (const engine::Asset* asset : Faces) {
-            const auto* picture = dynamic_cast<const engine::ImageSource*>(asset);
-            faces.Looks.push_back(picture ? &base.WithTexture(engine::Props::BaseMap, picture->GetImage()) : nullptr);
-        }
+        const auto looks = base.WithTextures(engine::Props::BaseMap, pictures);
+        faces.Renderers.push_back({renderer, looks});
+        // Every renderer shows the first picture.
+        if (!looks.empty() && looks.front()) renderer->SetSharedMaterial(looks.front());
     }
-    // Every renderer shows the first picture; a cube without one keeps the look of its material
-    // rather than indexing an empty list.
-    if (!Faces.empty() && dynamic_cast<const engine::ImageSource*>(Faces.front())) {
-        for (std::size_t r = 0; r < faces.Renderers.size(); ++r)
-            faces.Renderers[r]->SetSharedMaterial(faces.Looks[r * Faces.size()]);
-    } else {
+    // A cube without pictures keeps the look of its material rather than indexing an empty list.
+    if (pictures.empty() || !pictures.front())
         engine::Log::Warning("Collectable \"{}\": no picture in Faces", GetSceneObject().Name);
-    }
     Entity.Get<CollectableRef>().value = this;
     Entity.Get<Gravitable>();
     Entity.Get<TransformRef>().value = &GetTransform();

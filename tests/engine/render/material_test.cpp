@@ -159,6 +159,12 @@ TEST_F(MaterialTest, APictureVariantIsMadeOnceAndFollowsItsMaterial) {
     EXPECT_EQ(withCat.GetFloat(Props::RimPower), 2);
     EXPECT_EQ(withCat.GetFloat(Props::Smoothness), Material::DefaultFloat(Props::Smoothness));
     EXPECT_EQ(withCat.Shader, "lit");
+    // A kind of cube's list of pictures, one with a face that is no picture.
+    const std::vector<const engine::Image*> pictures{&fish, nullptr, &cat};
+    const std::span<Material* const> looks = cubes.WithTextures(Props::BaseMap, pictures);
+    EXPECT_EQ(looks.data(), cubes.WithTextures(Props::BaseMap, pictures).data()) << "one list for the kind";
+    EXPECT_EQ(std::vector<Material*>(looks.begin(), looks.end()),
+              (std::vector<Material*>{&withFish, nullptr, &withCat}));
 
     // A level's colour scheme tints the material: its variants show it at once, and what draws
     // apart stays apart.
