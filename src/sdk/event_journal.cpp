@@ -1,10 +1,12 @@
 #include "sdk/event_journal.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <system_error>
-#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
@@ -15,21 +17,77 @@ namespace sdk::EventJournal {
 namespace {
 
 namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// Room made once for the longest line and the lines of a busy frame; a longer one grows its buffer
+// once and keeps it.
+constexpr std::size_t kLineBytes = 512;
+constexpr std::size_t kWaitingBytes = 16 * 1024;
+
+// Writes single values into Text exactly as Json::dump would: the library's own serializer, made
+// once over the one buffer, and values held in reused JSON values (a string value keeps its room).
+struct LineWriter {
+    // The serializer writes into Text through a reference: the writer stays where it was made.
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    std::string Text;
+    std::shared_ptr<nlohmann::detail::output_adapter_protocol<char>> Sink =
+        std::make_shared<nlohmann::detail::output_string_adapter<char>>(Text);
+    nlohmann::detail::serializer<Json> Serializer{Sink, ' ', Json::error_handler_t::replace};
+    Json String = std::string();
+    Json Number = 0L;
+    Json Real = 0.0;
+    bool Comma = false;  // a field came before in the current object
+
+    LineWriter() {
+        Text.reserve(kLineBytes);
+        String.get_ref<std::string&>().reserve(kLineBytes);
+    }
+    void Value(const Json& v) { Serializer.dump(v, false, false, 0); }
+    void Value(std::string_view s) {
+        String.get_ref<std::string&>().assign(s);
+        Value(String);
+    }
+    void Key(std::string_view key) {
+        if (Comma) Text.push_back(',');
+        Comma = true;
+        Value(key);
+        Text.push_back(':');
+    }
+};
 
 struct JournalState {
     std::string Path;  // empty: not writing
+    std::string Rotated;
     std::uintmax_t MaxBytes = kDefaultMaxBytes;
-    std::uintmax_t Bytes = 0;  // of the file as it is now
-    std::vector<std::string> Waiting;
+    std::uintmax_t Bytes = 0;   // of the file as it is now
+    std::FILE* File = nullptr;  // open from the first write until Close or a rotation
+    std::string Waiting;        // whole lines, each ending in a newline
     bool WritePosted = false;
     bool Warned = false;
-    std::deque<nlohmann::ordered_json> Recent;
+    std::array<std::string, kRecentLines> Recent;  // a ring: the oldest at Appended % kRecentLines
     int Appended = 0;
+
+    JournalState() {
+        Waiting.reserve(kWaitingBytes);
+        for (std::string& slot : Recent) slot.reserve(kLineBytes / 2);
+    }
 };
 
 JournalState& State() {
     static JournalState s;
     return s;
+}
+
+LineWriter& Writer() {
+    static LineWriter w;
+    return w;
+}
+
+Line& TheLine() {
+    static Line line;
+    return line;
 }
 
 void Warn(const std::string& what) {
@@ -39,18 +97,24 @@ void Warn(const std::string& what) {
     engine::Log::Warning("analytics record: {}; events are no longer written to {}", what, s.Path);
 }
 
+void CloseFile(JournalState& s) {
+    if (!s.File) return;
+    if (std::fclose(s.File) != 0) Warn("cannot write the file");
+    s.File = nullptr;
+}
+
 // Moves a full file aside, so the next lines start a fresh one.
 void Rotate(JournalState& s) {
+    CloseFile(s);
     std::error_code ec;
-    fs::rename(s.Path, RotatedPath(s.Path), ec);
+    fs::rename(s.Path, s.Rotated, ec);
     if (ec) return Warn("cannot rotate the file: " + ec.message());
     s.Bytes = 0;
 }
 
 void Reset() {
     Close();
-    JournalState& s = State();
-    s = JournalState{};
+    State() = JournalState{};
 }
 
 [[maybe_unused]] const bool kReset = engine::ProcessState::Register("analytics record", &Reset);
@@ -61,6 +125,7 @@ void Open(const std::string& path, std::uintmax_t maxBytes) {
     Close();
     JournalState& s = State();
     s.Path = path;
+    s.Rotated = RotatedPath(path);
     s.MaxBytes = maxBytes;
     s.Warned = false;
     std::error_code ec;
@@ -70,24 +135,66 @@ void Open(const std::string& path, std::uintmax_t maxBytes) {
 
 void Close() {
     Flush();
-    State().Path.clear();
-}
-
-nlohmann::ordered_json NewLine(const char* service) {
-    nlohmann::ordered_json line;
-    line["frame"] = engine::Time::FrameCount();
-    line["time"] = std::round(engine::Time::RealSinceStartup() * 1000.0) / 1000.0;
-    line["service"] = service;
-    return line;
-}
-
-void Append(nlohmann::ordered_json line) {
     JournalState& s = State();
+    CloseFile(s);
+    s.Path.clear();
+}
+
+Line& Line::Field(std::string_view key, std::string_view value) {
+    LineWriter& w = Writer();
+    w.Key(key);
+    w.Value(value);
+    return *this;
+}
+
+Line& Line::Field(std::string_view key, long value) {
+    LineWriter& w = Writer();
+    w.Key(key);
+    w.Number = value;
+    w.Value(w.Number);
+    return *this;
+}
+
+Line& Line::BeginObject(std::string_view key) {
+    LineWriter& w = Writer();
+    w.Key(key);
+    w.Text.push_back('{');
+    w.Comma = false;
+    return *this;
+}
+
+Line& Line::EndObject() {
+    LineWriter& w = Writer();
+    w.Text.push_back('}');
+    w.Comma = true;
+    return *this;
+}
+
+std::string_view Line::Text() const { return Writer().Text; }
+
+Line& NewLine(const char* service) {
+    LineWriter& w = Writer();
+    w.Text.clear();
+    w.Text.push_back('{');
+    w.Comma = false;
+    Line& line = TheLine();
+    line.Field("frame", engine::Time::FrameCount());
+    w.Key("time");
+    w.Real = std::round(engine::Time::RealSinceStartup() * 1000.0) / 1000.0;
+    w.Value(w.Real);
+    return line.Field("service", service);
+}
+
+void Append(Line&) {
+    JournalState& s = State();
+    std::string& text = Writer().Text;
+    text.push_back('}');
+    s.Recent[static_cast<std::size_t>(s.Appended) % kRecentLines].assign(text);
     ++s.Appended;
-    if (!s.Path.empty()) s.Waiting.push_back(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    s.Recent.push_back(std::move(line));
-    if (s.Recent.size() > kRecentLines) s.Recent.pop_front();
-    if (!s.Waiting.empty() && !s.WritePosted) {
+    if (s.Path.empty()) return;
+    s.Waiting.append(text);
+    s.Waiting.push_back('\n');
+    if (!s.WritePosted) {
         s.WritePosted = true;
         engine::MainThreadDispatcher::Post([] { Flush(); });
     }
@@ -97,24 +204,33 @@ void Flush() {
     JournalState& s = State();
     s.WritePosted = false;
     if (s.Waiting.empty()) return;
-    std::vector<std::string> lines = std::move(s.Waiting);
-    s.Waiting.clear();
-    if (s.Path.empty() || s.Warned) return;
+    if (s.Path.empty() || s.Warned) return s.Waiting.clear();
 
-    std::uintmax_t batch = 0;
-    for (const std::string& l : lines) batch += l.size() + 1;
+    const std::uintmax_t batch = s.Waiting.size();
     // A batch larger than the cap on its own still goes into a fresh file, whole.
     if (s.Bytes > 0 && s.Bytes + batch > s.MaxBytes) Rotate(s);
-    if (s.Warned) return;
+    if (s.Warned) return s.Waiting.clear();
 
-    std::ofstream out(s.Path, std::ios::binary | std::ios::app);
-    for (const std::string& l : lines) out << l << '\n';
-    out.close();
-    if (!out) return Warn("cannot write the file");
+    if (!s.File) s.File = std::fopen(s.Path.c_str(), "ab");
+    const bool written = s.File && std::fwrite(s.Waiting.data(), 1, s.Waiting.size(), s.File) == s.Waiting.size() &&
+                         std::fflush(s.File) == 0;
+    s.Waiting.clear();
+    if (!written) {
+        CloseFile(s);
+        return Warn("cannot write the file");
+    }
     s.Bytes += batch;
 }
 
-const std::deque<nlohmann::ordered_json>& Recent() { return State().Recent; }
+std::vector<nlohmann::ordered_json> Recent() {
+    const JournalState& s = State();
+    const auto count = std::min(static_cast<std::size_t>(s.Appended), kRecentLines);
+    std::vector<nlohmann::ordered_json> lines;
+    lines.reserve(count);
+    for (std::size_t i = static_cast<std::size_t>(s.Appended) - count; i < static_cast<std::size_t>(s.Appended); ++i)
+        lines.push_back(Json::parse(s.Recent[i % kRecentLines]));
+    return lines;
+}
 
 int AppendedCount() { return State().Appended; }
 

@@ -61,6 +61,25 @@ void HouseAdOverlay::Reflect(engine::Reflector& r) {
     r("Creatives", Creatives);
 }
 
+void HouseAdOverlay::Awake() {
+    const auto shows = [](const engine::Ref<engine::Text>& label, const std::string& text) {
+        if (engine::Text* t = label.Get()) t->AlsoShows(text);
+    };
+    size_t longestPicture = 0;
+    for (const HouseAdCreative& ad : Creatives) {
+        for (const auto* label : {&CardTitle, &BannerTitle}) shows(*label, ad.Title);
+        for (const auto* label : {&CardTagline, &BannerTagline}) shows(*label, ad.Tagline);
+        for (const auto* label : {&CardActionLabel, &BannerActionLabel}) shows(*label, ad.Action);
+        longestPicture = std::max(longestPicture, ad.Sprite.Picture.size());
+    }
+    shows(CardBadge, InterstitialBadge);
+    shows(CardBadge, RewardedBadge);
+    shows(Countdown, RewardEarned);
+    // The pictures take each creative's sprite by copy, its name too.
+    for (const auto* picture : {&CardPicture, &BannerPicture})
+        if (engine::UiImage* image = picture->Get()) image->Sprite.Picture.reserve(longestPicture);
+}
+
 void HouseAdOverlay::Start() {
     // The hooks are read when pressed: the network may set or clear them at any time.
     if (engine::Button* close = CloseButton.Get())

@@ -73,6 +73,9 @@ public:
     std::function<void()> OnBannerClick;
 
     void Reflect(engine::Reflector& r) override;
+    // Tells the labels every creative's texts, so the canvas warms them with its own: the card and
+    // the strip first show in the middle of play, and then draw no new glyph and grow no buffer.
+    void Awake() override;
     // Wires the buttons to the hooks.
     void Start() override;
     // Runs OnFrame, then keeps the banner's reservation in step with the strip and the screen.

@@ -17,9 +17,9 @@ bool g_infoLog = false;
     g_infoLog = false;
 });
 
-void Send(nlohmann::ordered_json line) {
-    if (g_infoLog) engine::Log::Info("game analytics: {}", line.dump());
-    EventJournal::Append(std::move(line));
+void Send(EventJournal::Line& line) {
+    EventJournal::Append(line);
+    if (g_infoLog) engine::Log::Info("game analytics: {}", line.Text());
 }
 }  // namespace
 
@@ -37,21 +37,19 @@ bool IsInitialized() { return g_initializeCount > 0; }
 int InitializeCount() { return g_initializeCount; }
 
 void AddProgressionEvent(ProgressionStatus status, const std::string& progression) {
-    nlohmann::ordered_json line = EventJournal::NewLine("analytics");
-    line["event"] = "Progression";
-    line["status"] = NameOf(status);
-    line["progression"] = progression;
-    Send(std::move(line));
+    Send(EventJournal::NewLine("analytics")
+             .Field("event", "Progression")
+             .Field("status", NameOf(status))
+             .Field("progression", progression));
 }
 
 void AddAdEvent(AdAction action, AdType type, const std::string& adSdkName, const std::string& placement) {
-    nlohmann::ordered_json line = EventJournal::NewLine("analytics");
-    line["event"] = "Ad";
-    line["action"] = NameOf(action);
-    line["type"] = NameOf(type);
-    line["sdk"] = adSdkName;
-    line["placement"] = placement;
-    Send(std::move(line));
+    Send(EventJournal::NewLine("analytics")
+             .Field("event", "Ad")
+             .Field("action", NameOf(action))
+             .Field("type", NameOf(type))
+             .Field("sdk", adSdkName)
+             .Field("placement", placement));
 }
 
 const char* NameOf(ProgressionStatus status) {

@@ -7,6 +7,7 @@
 // every test; each event becomes one line of the analytics record, event_journal.h, and nothing leaves
 // the device).
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -27,6 +28,6 @@ void Init();
 
 // Sends the event `name` with `parameters` (no value to sum). The service copies what it needs: it
 // keeps no reference to `parameters` beyond the call. Events before Init are dropped.
-void LogAppEvent(const std::string& name, const Parameters& parameters);
+void LogAppEvent(std::string_view name, const Parameters& parameters);
 
 }  // namespace sdk::SocialEvents

@@ -1,6 +1,8 @@
 // Desktop back end of the social service's app-event logging: nothing leaves the device; each event
 // becomes one line of the analytics record (event_journal.h), parameters in their order:
 //   {"frame":..,"time":..,"service":"social","event":"RV","parameters":{"AdUnit":"RV","Action":"Show",..}}
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 #include "sdk/event_journal.h"
@@ -19,15 +21,21 @@ void Init() {
     engine::Log::Info("social events: desktop back end initialised; events go to the analytics record");
 }
 
-void LogAppEvent(const std::string& name, const Parameters& parameters) {
+void LogAppEvent(std::string_view name, const Parameters& parameters) {
     if (!g_initialized) return;
-    nlohmann::ordered_json line = EventJournal::NewLine("social");
-    line["event"] = name;
-    nlohmann::ordered_json& params = line["parameters"] = nlohmann::ordered_json::object();
-    // The key is captured by a reference of its own: clang before 16 cannot capture a structured binding.
-    for (const auto& [key, value] : parameters)
-        std::visit([&params, &field = key](const auto& v) { params[field] = v; }, value);
-    EventJournal::Append(std::move(line));
+    EventJournal::Line& line = EventJournal::NewLine("social").Field("event", name).BeginObject("parameters");
+    // A name given twice is one parameter, where it was first given, with the value given last: what
+    // the service's dictionary keeps.
+    for (auto first = parameters.begin(); first != parameters.end(); ++first) {
+        const auto same = [&](const auto& p) { return p.first == first->first; };
+        if (std::any_of(parameters.begin(), first, same)) continue;
+        const Value& value = std::find_if(parameters.rbegin(), parameters.rend(), same)->second;
+        if (const int* number = std::get_if<int>(&value))
+            line.Field(first->first, static_cast<long>(*number));
+        else
+            line.Field(first->first, std::get<std::string>(value));
+    }
+    EventJournal::Append(line.EndObject());
 }
 
 }  // namespace sdk::SocialEvents

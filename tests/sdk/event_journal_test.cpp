@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
+#include "engine/core/time.h"
 #include "engine/rx/dispatch.h"
 
 namespace {
@@ -34,11 +36,7 @@ protected:
         fs::remove_all(Dir);
     }
 
-    static void Append(int n) {
-        nlohmann::ordered_json line = journal::NewLine("analytics");
-        line["n"] = n;
-        journal::Append(std::move(line));
-    }
+    static void Append(int n) { journal::Append(journal::NewLine("analytics").Field("n", n)); }
     // The "n" of every line of a file, in order.
     static std::vector<int> Numbers(const std::string& path) {
         std::vector<int> numbers;
@@ -71,13 +69,13 @@ TEST_F(EventJournalTest, WaitingLinesAreWrittenInOrderAtTheNextTurn) {
     journal::Close();
     EXPECT_EQ(Numbers(Path), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
-    const nlohmann::ordered_json& last = journal::Recent().back();
+    const nlohmann::ordered_json last = journal::Recent().back();
     EXPECT_EQ(last.begin().key(), "frame") << "every line starts with its frame, time and service";
     EXPECT_EQ(last["service"], "analytics");
 }
 
 TEST_F(EventJournalTest, AFullFileBecomesTheOneRotatedFile) {
-    const std::string one = nlohmann::ordered_json(journal::NewLine("analytics")).dump();
+    const std::string one(journal::NewLine("analytics").Text());
     // Room for about three lines a file.
     journal::Open(Path, 3 * (one.size() + 12));
     for (int n = 1; n <= 8; ++n) {
@@ -119,6 +117,42 @@ TEST_F(EventJournalTest, MemoryKeepsOnlyTheLastLines) {
     ASSERT_EQ(journal::Recent().size(), journal::kRecentLines);
     EXPECT_EQ(journal::Recent().front()["n"], 10);
     EXPECT_EQ(engine::MainThreadDispatcher::PendingCount(), 0u) << "without a file nothing is written";
+}
+
+// Every line is what the JSON library would write for the same fields: designers' tools and the
+// end-to-end records read these files, so the bytes must not drift however the line is built.
+TEST_F(EventJournalTest, ALineIsWrittenAsTheJsonLibraryWritesIt) {
+    struct Case {
+        float RealSeconds;  // advanced before the line: the time field's whole, tiny and long forms
+        std::string Text;   // a value with whatever needs escaping, or mending
+        long Number;
+    };
+    const Case cases[] = {
+        {0.0f, "", 0},
+        {2.0f, "plain", -7},
+        {0.0004f, "quote \" back\\slash /", 2147483647L * 4},
+        {0.1236f, "tab\tnew\nline\r\b\f\x01\x1f\x7f", 1},
+        {1234.5f, "caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xaf", 42},
+        {3.0f, "broken \xc3 and \xff\xfe end", -1},
+    };
+    for (const Case& c : cases) {
+        engine::Time::Advance(c.RealSeconds);
+        nlohmann::ordered_json expected;
+        expected["frame"] = engine::Time::FrameCount();
+        expected["time"] = std::round(engine::Time::RealSinceStartup() * 1000.0) / 1000.0;
+        expected["service"] = "social";
+        expected["event"] = c.Text;
+        expected["parameters"] = nlohmann::ordered_json::object();
+        expected["parameters"][c.Text] = c.Number;
+        expected["parameters"]["Empty"] = nlohmann::ordered_json::object();
+        expected["after"] = "x";
+
+        journal::Line& line = journal::NewLine("social").Field("event", c.Text).BeginObject("parameters");
+        line.Field(c.Text, c.Number).BeginObject("Empty").EndObject().EndObject().Field("after", "x");
+        journal::Append(line);
+        EXPECT_EQ(line.Text(), expected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            << "at " << c.RealSeconds << " s with " << testing::PrintToString(c.Text);
+    }
 }
 
 }  // namespace

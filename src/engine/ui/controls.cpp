@@ -200,7 +200,25 @@ TextStyle Text::Style(float pixelsPerUnit) const {
     return style;
 }
 
-void Text::Prewarm(float pixelsPerUnit) const { TextLayout::Prewarm(Content, Style(pixelsPerUnit)); }
+void Text::Prewarm(float pixelsPerUnit) {
+    const TextStyle style = Style(pixelsPerUnit);
+    TextLayout::Prewarm(Content, style);
+    size_t longest = std::max(Content.size(), TextLayout::ReservedLength);
+    for (const std::string& text : _alsoShows) {
+        TextLayout::Prewarm(text, style);
+        longest = std::max(longest, text.size());
+    }
+    // What the first layout would reserve (Layout), made now; assignment keeps the room.
+    Content.reserve(longest);
+    _laidContent.reserve(longest);
+    _layout.Reserve(longest, OutlineWidth > 0);
+    _warmedAt = pixelsPerUnit;
+}
+
+void Text::AlsoShows(std::string_view text) {
+    _alsoShows.emplace_back(text);
+    if (_warmedAt > 0) Prewarm(_warmedAt);
+}
 
 const TextLayout& Text::Layout(float pixelsPerUnit) {
     const TextStyle style = Style(pixelsPerUnit);

@@ -234,11 +234,18 @@ public:
     void SetText(std::string_view text) { Content.assign(text.data(), text.size()); }
     // Lays out again only when something that matters changed since the last call.
     const TextLayout& Layout(float pixelsPerUnit);
-    // Draws the glyphs its text needs at this scale into the font's atlas (TextLayout::Prewarm).
-    void Prewarm(float pixelsPerUnit) const;
+    // Draws the glyphs its text needs at this scale into the font's atlas (TextLayout::Prewarm), and
+    // those of every text it was told it also shows, and makes its buffers long enough for the
+    // longest, so the first layout of a hidden label allocates nothing when it shows in play.
+    void Prewarm(float pixelsPerUnit);
+    // Another text this label shows in play (a house ad's title, each in turn): warmed with its
+    // own from now on, at once when the label was warmed before.
+    void AlsoShows(std::string_view text);
 
 private:
     TextStyle Style(float pixelsPerUnit) const;
+    std::vector<std::string> _alsoShows;
+    float _warmedAt = 0;  // the scale of the last Prewarm; 0: none yet
     TextLayout _layout;
     std::string _laidContent;
     TextStyle _laidStyle;

@@ -125,9 +125,11 @@ public:
     int AtlasHeight = 0;  // the atlas grows downwards; UVs made before that are stale
 
     bool Stale() const { return Atlas && Atlas->Height != AtlasHeight; }
+    // Room for a text of `length` bytes (at least ReservedLength), so that building it allocates
+    // nothing; `outlined`: the outline's quads too.
+    void Reserve(size_t length, bool outlined);
 
 private:
-    void Reserve(size_t length, bool outlined);
     struct Item {
         uint32_t Codepoint;
         int SpriteIndex;  // >= 0: an inline sprite

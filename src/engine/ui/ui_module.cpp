@@ -210,7 +210,7 @@ void UiModule::Run(Pass pass) {
 
 void UiModule::Prewarm(SceneObject& o, float pixelsPerUnit) {
     for (const auto& comp : o.Components())
-        if (const auto* text = dynamic_cast<const Text*>(comp.get())) text->Prewarm(pixelsPerUnit);
+        if (auto* text = dynamic_cast<Text*>(comp.get())) text->Prewarm(pixelsPerUnit);
     const Transform& t = o.GetTransform();
     for (size_t i = 0; i < t.ChildCount(); ++i) Prewarm(t.GetChild(i)->GetSceneObject(), pixelsPerUnit);
 }

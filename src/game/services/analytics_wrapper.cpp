@@ -26,11 +26,27 @@ const bool AnalyticsWrapper::_resetRegistered =
 
 void AnalyticsWrapper::ResetState() {
     eventCache.clear();
+    _spare.clear();
+    _counts.fill(0);
     _reported.clear();
 }
 
+// Counted in a fixed table, not in the map by name: the first report of an operation may come in
+// the middle of play (the first rewarded video loaded), where a new key would allocate.
+void AnalyticsWrapper::Count(const char* operation) {
+    for (size_t i = 0; i < kOperations.size(); ++i)
+        if (std::string_view(kOperations[i]) == operation) ++_counts[i];
+}
+
+const std::map<std::string, int>& AnalyticsWrapper::Reported() {
+    _reported.clear();
+    for (size_t i = 0; i < kOperations.size(); ++i)
+        if (_counts[i] > 0) _reported.emplace(kOperations[i], _counts[i]);
+    return _reported;
+}
+
 void AnalyticsWrapper::Level(const char* operation, int level, ProgressionStatus status, const char* socialEvent) {
-    ++_reported[operation];
+    Count(operation);
     sdk::PlayAnalytics::AddProgressionEvent(status, fmt::format("Level{}", level));
     // The level events build their own dictionary; eventCache belongs to the ad events.
     if (sdk::SocialEvents::IsInitialized())
@@ -40,11 +56,33 @@ void AnalyticsWrapper::Level(const char* operation, int level, ProgressionStatus
 void AnalyticsWrapper::Ad(const char* operation, AdAction action, AdType type, const std::string& adUnitId,
                           const char* socialEvent,
                           std::initializer_list<std::pair<const char*, const std::string*>> parameters) {
-    ++_reported[operation];
+    Count(operation);
     sdk::PlayAnalytics::AddAdEvent(action, type, sdk::ServiceSettings::Current().AdsSdkName, adUnitId);
     if (!sdk::SocialEvents::IsInitialized()) return;
-    eventCache.clear();
-    for (const auto& [name, value] : parameters) eventCache.emplace_back(name, *value);
+    // Cleared and filled again, but the entries keep their text's room from one event to the next:
+    // those past this event's parameters wait in _spare, so an ad event in play allocates nothing
+    // once its texts have been seen.
+    while (eventCache.size() > parameters.size()) {
+        _spare.push_back(std::move(eventCache.back()));
+        eventCache.pop_back();
+    }
+    while (eventCache.size() < parameters.size()) {
+        if (_spare.empty()) {
+            eventCache.emplace_back();
+            continue;
+        }
+        eventCache.push_back(std::move(_spare.back()));
+        _spare.pop_back();
+    }
+    size_t i = 0;
+    for (const auto& [name, value] : parameters) {
+        auto& [key, held] = eventCache[i++];
+        key.assign(name);
+        if (auto* text = std::get_if<std::string>(&held))
+            text->assign(*value);
+        else
+            held = *value;
+    }
     sdk::SocialEvents::LogAppEvent(socialEvent, eventCache);
 }
 

@@ -12,6 +12,7 @@
 //
 // Called on the main thread only (the frame, screens, and the ad SDK's callbacks, which arrive
 // there), so calls never overlap and the shared eventCache needs no lock.
+#include <array>
 #include <map>
 #include <string>
 
@@ -45,7 +46,7 @@ public:
     static const sdk::SocialEvents::Parameters& EventCache() { return eventCache; }
     // How often each operation was called since start-up (or the last process reset), by its name,
     // for the dump.
-    static const std::map<std::string, int>& Reported() { return _reported; }
+    static const std::map<std::string, int>& Reported();
 
 private:
     static void Level(const char* operation, int level, sdk::ProgressionStatus status, const char* socialEvent);
@@ -53,9 +54,17 @@ private:
                    const char* socialEvent,
                    std::initializer_list<std::pair<const char*, const std::string*>> parameters);
     static void ResetState();
+    static void Count(const char* operation);
 
     static inline sdk::SocialEvents::Parameters eventCache;
-    static inline std::map<std::string, int> _reported;
+    static inline sdk::SocialEvents::Parameters _spare;  // entries eventCache has had, with their room
+    // The operations' names, as Reported gives them.
+    static constexpr std::array<const char*, 12> kOperations = {
+        "LogLevelStart",          "LogLevelFail",        "LogLevelWin",         "ShowInterstitial",
+        "InterstitialFailed",     "InterstitialRequest", "RewardedVideoFailed", "RewardedVideoReceiveAward",
+        "RewardedVideoStartShow", "RewardedVideoLoaded", "BannerClicked",       "BannerFailed"};
+    static inline std::array<int, kOperations.size()> _counts{};
+    static inline std::map<std::string, int> _reported;  // filled from _counts when asked
     static const bool _resetRegistered;
 };
 
