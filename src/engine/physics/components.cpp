@@ -133,7 +133,9 @@ glm::vec3 CylinderCollider::Measure(const glm::vec3& scale, WorldShape& out) con
 
 // ---- Rigidbody ----
 
-Rigidbody::Rigidbody() = default;
+// Room for the colliders of a usual body from the start: a pooled body (a bullet) first gets its
+// collider when it is first launched, in the middle of play.
+Rigidbody::Rigidbody() { _colliders.reserve(4); }
 
 Rigidbody::~Rigidbody() {
     if (_module) _module->Unregister(*this);

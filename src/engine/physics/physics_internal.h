@@ -59,6 +59,8 @@ struct PhysicsModule::Impl {
     std::vector<Rigidbody*> Bodies;  // registered (enabled) bodies
     std::vector<Collider*> PendingColliders;
     std::vector<Rigidbody*> PendingBodies;
+    // How many colliders and bodies every list above (and the query index) has room for.
+    size_t RoomForColliders = 0, RoomForBodies = 0;
     uint64_t SyncedChangeCount = ~uint64_t{0};
     int AddedSinceBalance = 0;  // objects put in the broadphase since its trees were last rebuilt
     int BalanceIn = 0;          // steps until they are rebuilt, once a level's worth has come in

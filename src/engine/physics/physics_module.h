@@ -60,6 +60,7 @@ private:
     void Register(Rigidbody& b);
     void Unregister(Rigidbody& b);
     void ResolvePending();
+    void MakeRoom();
     // Copies the poses of colliders and bodies that moved since the last call into Bullet.
     void FlushToBullet();
     void ForgetStale(Collider& c);

@@ -96,6 +96,11 @@ void QueryTree::ClearBox(Boxes& b, int lane) { SetBox(b, lane, glm::vec3(kInf), 
 
 QueryTree::QueryTree() { MakeRoom(64); }
 
+void QueryTree::Reserve(size_t items) {
+    _reserved = std::max(_reserved, items);
+    MakeRoom(_reserved);
+}
+
 void QueryTree::MakeRoom(size_t items) {
     const auto reserve = [](auto& v, size_t n) {
         if (v.capacity() < n) v.reserve(n);
@@ -200,8 +205,9 @@ void QueryTree::Rebuild() {
         _items[w++] = _items[i];
     }
     // Room for as many again: colliders that come and go between rebuilds (bullets, pickups, the
-    // remains of what was shot) then fill it, instead of growing the lists in the middle of play.
-    MakeRoom(2 * static_cast<size_t>(w) + 16);
+    // remains of what was shot) then fill it, instead of growing the lists in the middle of play;
+    // or the room reserved, while the live ones fit in it.
+    MakeRoom(static_cast<size_t>(w) + 16 <= _reserved ? _reserved : 2 * static_cast<size_t>(w) + 16);
     _items.resize(w);
     _lo.resize(w);
     _hi.resize(w);
@@ -419,6 +425,12 @@ void QueryIndex::MoveSlot(size_t from, size_t to) {
     if (to >= Handles.size()) Handles.resize(to + 1, 0);
     Handles[to] = from < Handles.size() ? Handles[from] : 0;
     if (from < Handles.size()) Handles[from] = 0;
+}
+
+void QueryIndex::Reserve(size_t colliders) {
+    Resting.Reserve(colliders);
+    Moving.Reserve(colliders);
+    Handles.reserve(colliders);
 }
 
 void QueryIndex::Prepare() {

@@ -53,6 +53,9 @@ public:
     void Remove(uint32_t item);
     // `resized`: more than the centre of the shape changed.
     void Update(uint32_t item, const WorldShape& s, bool resized);
+    // Room for `items` colliders from now on: builds keep it instead of making their own (the
+    // module's count with its room for more, so a tree that fills up in play does not grow).
+    void Reserve(size_t items);
     // Rebuilds or refits as needed. A rebuild renumbers items and reports each live one to `moved`.
     template <class Moved>
     void Prepare(Moved&& moved) {
@@ -114,6 +117,7 @@ private:
     // Capacity for `items` colliders in every list (allocating only when there is less).
     void MakeRoom(size_t items);
     uint32_t _live = 0, _dead = 0;
+    size_t _reserved = 0;         // the room Reserve asked for
     float _builtCost = 0.0f;      // the summed area of the node boxes right after the last build
     double _cost = 0.0;           // the same sum now, kept up to date by refits
     bool _dirty = false;          // a box in the tree has changed since the last refit
@@ -164,6 +168,8 @@ struct QueryIndex {
     // The module moved the collider in slot `from` to slot `to` (the one it freed).
     void MoveSlot(size_t from, size_t to);
     void Prepare();
+    // Room for `colliders` in both trees and the handles.
+    void Reserve(size_t colliders);
 };
 
 // ---- the walks, here so that they inline into each query ----

@@ -295,9 +295,29 @@ Rigidbody* PhysicsModule::NearestBody(const Collider& c) const {
     return nullptr;
 }
 
+// Room in every list for half as many colliders and bodies again as are registered, made when more
+// come in than there is room for: a level's worth at its load, so those that come and go in play
+// (bullets, pickups, effects, the remains of what was shot) fill room made then instead of growing
+// a list in the middle of a run.
+void PhysicsModule::MakeRoom() {
+    Impl& w = *_impl;
+    const auto room = [](size_t n) { return n + n / 2 + 64; };
+    if (w.Colliders.size() + 16 > w.RoomForColliders) {
+        w.RoomForColliders = room(w.Colliders.size());
+        for (auto* list : {&w.Colliders, &w.StaleColliders, &w.PendingColliders}) list->reserve(w.RoomForColliders);
+        for (auto* list : {&w.ColliderTransforms, &w.Changed}) list->reserve(w.RoomForColliders);
+        w.Index.Reserve(w.RoomForColliders);
+    }
+    if (w.Bodies.size() + 16 > w.RoomForBodies) {
+        w.RoomForBodies = room(w.Bodies.size());
+        for (auto* list : {&w.Bodies, &w.StaleBodies, &w.PendingBodies}) list->reserve(w.RoomForBodies);
+    }
+}
+
 void PhysicsModule::ResolvePending() {
     Impl& w = *_impl;
     if (w.PendingBodies.empty() && w.PendingColliders.empty()) return;
+    MakeRoom();
     for (size_t i = 0; i < w.PendingBodies.size(); ++i) {
         Rigidbody& b = *w.PendingBodies[i];
         b._pending = false;
