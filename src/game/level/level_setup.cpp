@@ -1,5 +1,6 @@
 #include "game/level/level_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
@@ -169,8 +170,15 @@ void SpawnPlayerSystem::Run() {
     }
     // The bullets the new character can have in flight, made now: its first volleys take parked ones.
     if (spawned.IsAlive())
-        if (const PlayerView* view = spawned.Get<PlayerRef>().view.Get())
+        if (const PlayerView* view = spawned.Get<PlayerRef>().view.Get()) {
             Helper::PrewarmBullets(*_world, *_configuration, *view, spawned.Get<PlayerBalance>().RateOfFire);
+            // Every bullet ends in a puff, a hit or its time run out: on a crowded stretch the whole
+            // pool may end within one puff's play, so each puff has as many idle copies as bullets.
+            const int bullets = _world->GetFilter<ecs::Inc<Bullet>>().GetEntitiesCount();
+            for (const engine::Template* puff :
+                 {_configuration->BulletAutoDestroy, _configuration->BulletHit1, _configuration->BulletHit2})
+                Helper::PrewarmCached(puff, std::max(bullets, _configuration->PrewarmedEffects));
+        }
 }
 
 void SpawnPlayerSystem::DestroyCharacter(const ecs::Entity& entity) {

@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "engine/render/image.h"
+#include "game/combat/shooting.h"
+#include "game/core/balance_asset.h"
 #include "game/core/core_fixture.h"
+#include "game/core/effect_cache.h"
 #include "game/core/tutorial_view.h"
 #include "game/finale/final_plane.h"
 #include "game/level/state.h"
@@ -288,6 +291,36 @@ TEST_F(LevelSetupTest, TheBackdropCoversTheViewWhateverTheScreenShape) {
         EXPECT_NEAR(sky.GetTransform().LocalScale().y, side, 1e-3f);
         EXPECT_EQ(sky.GetTransform().LocalScale().z, 0.0f);
     }
+}
+
+// Every bullet ends in a puff, and on a crowded stretch the whole pool can end within one puff's
+// play: each puff has an idle copy for every bullet the character can have in flight, made with the
+// level, so none is copied in the middle of a run. The other effects keep the configured count.
+TEST_F(LevelSetupTest, EachBulletPuffHasACopyForEveryBulletInFlight) {
+    engine::Template bullet = MakeTemplate("Bullet");
+    bullet.Root->AddComponent<game::BulletView>().LifeTime = 1;
+    game::BalanceAsset rate;
+    rate.Value = {5};  // a volley every 0.2 s
+    configuration.Bullet = &bullet;
+    configuration.RateOfFireBalance = &rate;
+    auto& view = *character.Root->GetComponent<game::PlayerView>();
+    for (const char* gun : {"LeftGun", "RightGun"})
+        view.ShootPoint.push_back(&character.Storage->CreateObject(gun, &character.Root->GetTransform()).GetTransform());
+    engine::Template autoDestroy = MakeTemplate("Fizzle"), hit1 = MakeTemplate("Hit1"), hit2 = MakeTemplate("Hit2"),
+                     coin = MakeTemplate("Sparkle");
+    configuration.BulletAutoDestroy = &autoDestroy;
+    configuration.BulletHit1 = &hit1;
+    configuration.BulletHit2 = &hit2;
+    configuration.CollectCoinEffect = &coin;
+    configuration.PrewarmedEffects = 3;
+
+    StartLevel();
+    const int inFlight = game::Helper::BulletsInFlight(2, 5, 1);
+    ASSERT_GT(inFlight, configuration.PrewarmedEffects);
+    EXPECT_EQ(Count<game::Bullet>(), inFlight);
+    for (const engine::Template* puff : {&autoDestroy, &hit1, &hit2})
+        EXPECT_EQ(game::Helper::Cached().at(puff)->size(), static_cast<size_t>(inFlight)) << puff->Root->Name;
+    EXPECT_EQ(game::Helper::Cached().at(&coin)->size(), 3u);
 }
 
 }  // namespace
