@@ -97,8 +97,8 @@ TEST_F(ServiceAllocationTest, TheBannersFirstHouseAdAllocatesNothing) {
     model.BannerTitle = label("Title");
     model.BannerTagline = label("Tagline");
     model.BannerActionLabel = label("Action");
-    model.BannerPicture = &overlayTemplate.Storage->CreateObject("Picture", &banner.GetTransform())
-                               .AddComponent<engine::UiImage>();
+    model.BannerPicture =
+        &overlayTemplate.Storage->CreateObject("Picture", &banner.GetTransform()).AddComponent<engine::UiImage>();
     sdk::HouseAdCreative ad;
     ad.Title = "JELLY QUEST: THE SWEETEST ADVENTURE";
     ad.Tagline = "Match, pop and rescue every wobbly friend!";

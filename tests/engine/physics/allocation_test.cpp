@@ -1,5 +1,6 @@
 // What comes and goes in play costs no heap allocation once the level is built: bodies activated
 // and parked (bullets), queries among them, and the destruction of what was shot, with its delay.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -53,6 +54,43 @@ TEST_F(PhysicsTest, BodiesThatComeAndGoQueriesAndDestructionsAllocateNothingInPl
     int left = 0;
     for (const auto& o : ActiveScene().Objects()) left += o->Name == "Cube";
     EXPECT_EQ(left, 0) << "every shot box went";
+}
+
+// More bodies in play at once than ever before (a crowded stretch: every parked bullet out) still
+// fits the room the level's load made: the module's lists, the query index's moving tree and each
+// body's list of colliders, which a parked body first fills when it first flies.
+TEST_F(PhysicsTest, MoreBodiesAtOnceThanEverBeforeFitTheRoomMadeAtLoad) {
+    for (int i = 0; i < 300; ++i) Box("Cube", {0, 3.5f, static_cast<float>(i) * 0.7f});
+    std::vector<Rigidbody*> pool;
+    for (int i = 0; i < 40; ++i) {
+        SceneObject& o = Make("Bullet", {0, 4.5f, 0});
+        auto& body = o.AddComponent<Rigidbody>();
+        body.UseGravity = false;
+        o.AddComponent<SphereCollider>().Radius = 0.2f;
+        o.SetActive(false);
+        pool.push_back(&body);
+    }
+    std::array<RaycastHit, 10> hits;
+    // `flying` bodies out at once, side by side, each put back where it left.
+    const auto frame = [&](int flying, int f) {
+        for (int k = 0; k < 40; ++k) {
+            SceneObject& o = pool[static_cast<size_t>(k)]->GetSceneObject();
+            if (k >= flying) {
+                o.SetActive(false);
+                continue;
+            }
+            if (o.ActiveSelf()) continue;
+            o.GetTransform().SetPosition({0.05f * static_cast<float>(k) - 1, 4.5f, static_cast<float>(f % 20)});
+            o.SetActive(true);
+            pool[static_cast<size_t>(k)]->AddForce({0, 0, 30}, ForceMode::VelocityChange);
+        }
+        Physics::RaycastNonAlloc({0, 4.5f, -1}, {0, 0, 1}, 50, hits);
+        Runtime::Get().Frame(0.02f);
+    };
+    for (int f = 0; f < 10; ++f) frame(2, f);  // the level's first frames: a volley or two
+    const std::uint64_t before = bench::AllocationCount();
+    for (int f = 10; f < 200; ++f) frame(std::min(40, 2 + (f - 10) / 4), f);
+    EXPECT_EQ(bench::AllocationCount() - before, 0u);
 }
 
 }  // namespace

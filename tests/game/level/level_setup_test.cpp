@@ -305,7 +305,8 @@ TEST_F(LevelSetupTest, EachBulletPuffHasACopyForEveryBulletInFlight) {
     configuration.RateOfFireBalance = &rate;
     auto& view = *character.Root->GetComponent<game::PlayerView>();
     for (const char* gun : {"LeftGun", "RightGun"})
-        view.ShootPoint.push_back(&character.Storage->CreateObject(gun, &character.Root->GetTransform()).GetTransform());
+        view.ShootPoint.push_back(
+            &character.Storage->CreateObject(gun, &character.Root->GetTransform()).GetTransform());
     engine::Template autoDestroy = MakeTemplate("Fizzle"), hit1 = MakeTemplate("Hit1"), hit2 = MakeTemplate("Hit2"),
                      coin = MakeTemplate("Sparkle");
     configuration.BulletAutoDestroy = &autoDestroy;
