@@ -39,9 +39,10 @@ void AnalyticsWrapper::Count(const char* operation) {
 }
 
 const std::map<std::string, int>& AnalyticsWrapper::Reported() {
-    _reported.clear();
+    // Brought up to date in place: an entry, once there, stays until a process reset, so what a
+    // caller holds of the map stays valid when it asks again.
     for (size_t i = 0; i < kOperations.size(); ++i)
-        if (_counts[i] > 0) _reported.emplace(kOperations[i], _counts[i]);
+        if (_counts[i] > 0) _reported.try_emplace(kOperations[i]).first->second = _counts[i];
     return _reported;
 }
 
