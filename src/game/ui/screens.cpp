@@ -146,6 +146,13 @@ void PauseScreen::Start() {
 void PauseScreen::Show(bool state) {
     Screen::Show(state);
     engine::Time::PausedByGame = state;
+    // The pause control has nothing to do under its own screen; it comes back with the run, and
+    // stays gone when the pause screen closes on anything else (a level load, the run given up).
+    if (UI* ui = engine::Services::Get<UI>())
+        if (GameScreen* run = ui->GameScreen.Get()) {
+            const GameData* level = engine::Services::Get<GameData>();
+            run->ShowRunControls(!state && level && level->State == States::Playing);
+        }
     if (!state) return;
     if (SwitchToggle* sounds = SoundsToggle.Get()) sounds->isOn(Progress::MusicOn());
 }

@@ -110,7 +110,8 @@ public:
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
-    // Shown, the clock stops and the sound switch takes the stored value; hidden, the clock runs.
+    // Shown, the clock stops, the sound switch takes the stored value and the run screen's pause
+    // control goes; hidden, the clock runs and the control is back if the run is still played.
     void Show(bool state) override;
     void OnDestroy() override;
     bool IsShown() const;

@@ -1,4 +1,5 @@
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/build_flags.h"
+#include "engine/core/lifecycle.h"
 #include "game/level/state.h"
 #include "game/services/level_loading.h"
 #include "screens_fixture.h"
@@ -503,6 +505,49 @@ TEST_F(PauseTest, RestartingGivesTheRunUpAsAFailAndLoadsTheLevelAgain) {
     EXPECT_EQ(Progressions(), std::vector<std::string>{"Fail Level2"});
     EXPECT_EQ(InterstitialAttempts(), interstitials) << "no interstitial for a run the player gave up";
     EXPECT_FALSE(engine::Time::PausedByGame);
+}
+
+// The pause control is for a run being played: it goes while its own screen is over the run, however
+// that opened, and comes back (and pauses again) when the run resumes, however it resumed.
+TEST_F(PauseTest, ThePauseControlGoesUnderItsScreenAndComesBackWithTheRun) {
+    engine::Button& control = *Run->PauseButton;
+    struct Way {
+        const char* What;
+        std::function<void()> Do;
+    };
+    const Way opens[] = {
+        {"the pause control", [&] { Tap(CentreOf(control)); }},
+        {"the back key", [] { PressBack(); }},
+        {"the app losing the focus", [] { engine::Lifecycle::Notify(engine::AppEvent::FocusLost); }},
+    };
+    const Way closes[] = {
+        {"RESUME", [&] { Tap(CentreOf(*Pause->ResumeButton)); }},
+        {"the back key", [] { PressBack(); }},
+    };
+    for (const Way& open : opens) {
+        for (const Way& close : closes) {
+            SCOPED_TRACE(::testing::Message() << "opened by " << open.What << ", closed by " << close.What);
+            open.Do();
+            Frames(1);
+            ASSERT_TRUE(Shown(Pause));
+            EXPECT_FALSE(control.GetSceneObject().ActiveInHierarchy());
+            EXPECT_EQ(game::DumpScreens()["GameScreen"]["PauseButton"], false);
+            close.Do();
+            Frames(1);
+            ASSERT_FALSE(Shown(Pause));
+            EXPECT_TRUE(control.GetSceneObject().ActiveInHierarchy());
+            EXPECT_EQ(game::DumpScreens()["GameScreen"]["PauseButton"], true);
+        }
+    }
+    // Back, it works as before.
+    Tap(CentreOf(control));
+    EXPECT_TRUE(Shown(Pause));
+    Pause->Resume();
+    // Closed on a run that is no longer played (the level loading under it), it stays gone.
+    Pause->Show(true);
+    Data.State = States::Lose;
+    Pause->Show(false);
+    EXPECT_FALSE(control.GetSceneObject().ActiveInHierarchy());
 }
 
 // A full-screen ad is over everything: the back key is the ad's, and nothing under it goes back,
