@@ -14,7 +14,7 @@ namespace {
 // The pinned hash of the end state below. When a change of behaviour is intended, run this test,
 // check that the new end state it prints is what the change should give, and paste the new hash
 // here in the same commit as the change.
-constexpr const char* kPinnedHash = "60c963d39113b664";
+constexpr const char* kPinnedHash = "de0203ea9240e28b";
 
 constexpr int kFrames = 1900;  // long enough to cross the finish line and climb the first stairs
 

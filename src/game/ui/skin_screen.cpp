@@ -94,6 +94,9 @@ void SkinScreen::Reflect(engine::Reflector& r) {
     r("SkinButtonTemplate", SkinButtonTemplate);
     r("PulseSound", PulseSound);
     r("UnlockSound", UnlockSound);
+    r("ShortOfCoins", ShortOfCoins);
+    r("PriceColor", PriceColor);
+    r("PriceShortColor", PriceShortColor);
 }
 
 void SkinScreen::Start() {
@@ -164,7 +167,10 @@ void SkinScreen::UpdateSelected() {
         if (button) SetActive(button->Selected, button->Index == chosen);
 }
 
-void SkinScreen::UpdateMoney() { SetCounter(Amount, Progress::Money()); }
+void SkinScreen::UpdateMoney() {
+    SetCounter(Amount, Progress::Money());
+    UpdateAffordable();
+}
 
 void SkinScreen::UpdateButtonStates() {
     for (const auto& button : _buttons)
@@ -175,6 +181,18 @@ void SkinScreen::UpdateUnlockButtonState() {
     if (const Configuration* configuration = engine::Services::Get<Configuration>())
         SetCounter(Price, configuration->UnlockPrice);
     if (UnlockButton) UnlockButton->GetSceneObject().SetActive(AnyLeftToBuy());
+    UpdateAffordable();
+}
+
+bool SkinScreen::CanAfford() const {
+    const Configuration* configuration = engine::Services::Get<Configuration>();
+    return configuration && Progress::Money() >= configuration->UnlockPrice;
+}
+
+void SkinScreen::UpdateAffordable() {
+    const bool shortOfCoins = !CanAfford();
+    SetActive(ShortOfCoins, shortOfCoins);
+    if (engine::Text* price = Price.Get()) price->Color = shortOfCoins ? PriceShortColor : PriceColor;
 }
 
 bool SkinScreen::AnyLeftToBuy() const {
@@ -199,7 +217,7 @@ void SkinScreen::OnUnlockButtonClick() {
     const Configuration* configuration = engine::Services::Get<Configuration>();
     if (!configuration) return;
     const int price = configuration->UnlockPrice;
-    if (Progress::Money() < price) return;
+    if (!CanAfford()) return;
     // Nothing is sold when every character is owned already (the button is hidden then).
     if (!AnyLeftToBuy()) return;
     Progress::SetMoney(Progress::Money() - price);

@@ -12,6 +12,7 @@
 // Leaving the screen while the reveal runs ends it at once: the character paid for is picked (if it
 // was not yet), owned, chosen and shown, and the unlock button is interactable again, so a price paid
 // always buys a character and the button never stays disabled.
+#include <glm/vec4.hpp>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
@@ -71,6 +72,12 @@ public:
     engine::Template* SkinButtonTemplate = nullptr;  // SkinButton
     engine::AudioClip* PulseSound = nullptr;         // each pulse of the reveal
     engine::AudioClip* UnlockSound = nullptr;        // the character bought
+    // How the unlock button says whether the balance pays for it: while coins are short ShortOfCoins
+    // shows (a shade over the button's face) and the price takes PriceShortColor, else PriceColor.
+    // The button still takes the tap, which does nothing then.
+    engine::Ref<engine::SceneObject> ShortOfCoins;
+    glm::vec4 PriceColor{1, 1, 1, 1};
+    glm::vec4 PriceShortColor{1, 0.36f, 0.3f, 1};
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
@@ -99,6 +106,8 @@ public:
     const std::vector<engine::Ref<SkinButton>>& Buttons() const { return _buttons; }
     // Whether a reveal is running.
     bool Granting() const { return _grant != Grant::None; }
+    // Whether the balance pays for an unlock.
+    bool CanAfford() const;
 
 private:
     enum class Grant { None, Paid, Picked, Granted };
@@ -110,6 +119,8 @@ private:
     // The unlock button usable again and everything refreshed.
     void EndGrant();
     void SetUnlockInteractable(bool on);
+    // The unlock button's look follows CanAfford.
+    void UpdateAffordable();
     int CharacterCount() const;
     // Whether a character is still locked: the unlock button shows, and sells, only then.
     bool AnyLeftToBuy() const;

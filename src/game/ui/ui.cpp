@@ -218,6 +218,7 @@ nlohmann::json DumpSkinScreen(const game::SkinScreen& skins) {
             {"Price", Label(skins.Price)},
             {"UnlockButton", Shown(unlock)},
             {"UnlockInteractable", unlock ? nlohmann::json(unlock->Interactable) : nullptr},
+            {"Affordable", skins.CanAfford()},
             {"Granting", skins.Granting()},
             {"Buttons", buttons}};
 }

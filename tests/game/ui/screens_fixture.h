@@ -189,6 +189,7 @@ protected:
         Skins->UnlockButton = &MakeButton("UnlockButton", screen, {440, 1700});
         Skins->Amount = &MakeLabel("Amount", screen);
         Skins->Price = &MakeLabel("Price", Skins->UnlockButton->GetSceneObject());
+        Skins->ShortOfCoins = &Obj("ShortOfCoins", &Skins->UnlockButton->GetSceneObject());
         Skins->Root = &Obj("Grid", &screen, {40, 1000}, {1000, 600}).GetTransform();
 
         engine::Scene& storage = *_skinButton.Storage;

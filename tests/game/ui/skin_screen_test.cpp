@@ -169,6 +169,48 @@ TEST_F(SkinScreenTest, BuyingTheLastCharacterHidesTheUnlockButtonAtTheEnd) {
     EXPECT_EQ(Progress::Money(), 1500);
 }
 
+// The unlock button says whether the balance pays for it: shaded, with the price in its warning
+// colour, while coins are short (and a tap, which it still takes, buys nothing), bright as soon as
+// they suffice, and shaded again the moment a purchase leaves too few.
+TEST_F(SkinScreenTest, TheUnlockButtonLooksAffordableExactlyWhenTheBalancePaysForIt) {
+    const auto looksShort = [&] {
+        const bool shaded = Skins->ShortOfCoins->ActiveSelf();
+        EXPECT_EQ(Skins->Price->Color, shaded ? Skins->PriceShortColor : Skins->PriceColor);
+        return shaded;
+    };
+    ASSERT_NE(Skins->PriceShortColor, Skins->PriceColor);
+    struct Case {
+        int Money;
+        bool Short;
+    };
+    // The price is 500.
+    for (const Case& c : {Case{0, true}, Case{499, true}, Case{500, false}, Case{620, false}}) {
+        SCOPED_TRACE(c.Money);
+        Own("0;", 0, 0);
+        Open();
+        Skins->Show(false);
+        Progress::SetMoney(c.Money);  // earned meanwhile
+        Open();
+        EXPECT_EQ(looksShort(), c.Short);
+        EXPECT_EQ(game::DumpScreens()["SkinScreen"]["Affordable"], !c.Short);
+        EXPECT_TRUE(Skins->UnlockButton->Interactable);
+        Tap(CentreOf(*Skins->UnlockButton));
+        EXPECT_EQ(Skins->Granting(), !c.Short);
+        FramesFor(2);
+        ASSERT_FALSE(Skins->Granting());
+        EXPECT_EQ(Progress::Money(), c.Short ? c.Money : c.Money - 500);
+        EXPECT_EQ(Progress::Players().ReceivedSkins.size(), c.Short ? 1u : 2u);
+        // What is left decides the look at once; the button is usable again for whoever earns more.
+        EXPECT_TRUE(looksShort());
+        EXPECT_TRUE(Skins->UnlockButton->Interactable);
+        Skins->Show(false);
+    }
+    // Enough again: bright again.
+    Progress::SetMoney(1000);
+    Open();
+    EXPECT_FALSE(looksShort());
+}
+
 TEST_F(SkinScreenTest, OnlyAnUnlockedCharacterNotChosenYetIsChosenByATap) {
     Own("0;2;", 0, 0);
     Open();
