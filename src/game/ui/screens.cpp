@@ -79,10 +79,16 @@ bool ShowFromRoot(Screen* (*pick)(UI&), const char* which) {
 
 }  // namespace
 
+void MenuScreen::Awake() {
+    // The tuning screen is a developer's aid: its button shows only in development builds. Decided
+    // as the menu first shows, not when it starts: the state machine shows the menu mid-frame, and
+    // that frame is drawn before the menu's Start runs.
+    if (engine::Button* debug = DebugScreenButton.Get())
+        debug->GetSceneObject().SetActive(engine::IsDevelopmentBuild());
+}
+
 void MenuScreen::Start() {
     if (engine::Button* debug = DebugScreenButton.Get()) {
-        // The tuning screen is a developer's aid: its button shows only in development builds.
-        debug->GetSceneObject().SetActive(engine::IsDevelopmentBuild());
         debug->OnClick.AddListener(
             *this, [] { ShowFromRoot([](UI& ui) -> Screen* { return ui.DebugScreen.Get(); }, "tuning"); });
     }

@@ -65,7 +65,9 @@ public:
     engine::Ref<engine::Button> SettingsButton;
 
     void Reflect(engine::Reflector& r) override;
-    // Hides the tuning button and wires the buttons to the registered UI's screens.
+    // Hides the tuning button outside development builds.
+    void Awake() override;
+    // Wires the buttons to the registered UI's screens.
     void Start() override;
     // Shown, it also refreshes the coin label.
     void Show(bool state) override;

@@ -317,7 +317,10 @@ TEST_F(DebugKeysTest, TheMenuShowsTheTuningButtonInDevelopmentBuildsOnly) {
         // A menu of its own: a menu sets its buttons up once, when it first starts.
         auto& menu = MakeScreen<game::MenuScreen>("AnotherMenu", Root->GetSceneObject());
         menu.DebugScreenButton = &MakeButton("DebugScreenButton", menu.GetSceneObject(), {40, 200});
+        // Shown from a system in the middle of a frame, the menu is drawn before it starts: the
+        // button must already be as it stays, or a player sees it flash in the first frame.
         menu.Show(true);
+        EXPECT_EQ(Shown(menu.DebugScreenButton.Get()), development);
         Frames(1);
         EXPECT_EQ(Shown(menu.DebugScreenButton.Get()), development);
         menu.DebugScreenButton->Click();
