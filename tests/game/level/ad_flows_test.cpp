@@ -11,21 +11,12 @@
 #include <vector>
 
 #include "ecs/world.h"
-#include "engine/anim/anim_module.h"
-#include "engine/assets/asset_database.h"
 #include "engine/audio/audio_module.h"
-#include "engine/core/process_state.h"
-#include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
-#include "engine/physics/physics.h"
-#include "engine/physics/physics_module.h"
 #include "engine/render/render_module.h"
-#include "engine/rx/dispatch.h"
-#include "engine/ui/font.h"
-#include "engine/ui/ui_module.h"
 #include "game/core/components.h"
 #include "game/core/game_data.h"
 #include "game/level/game_types.h"
@@ -37,74 +28,19 @@
 #include "sdk/event_journal.h"
 #include "sdk/house_ad_overlay.h"
 #include "sdk/service_settings.h"
+#include "shipped_game_fixture.h"
 
 namespace game {
 namespace {
 
-class AdFlows : public ::testing::Test {
+class AdFlows : public testing::ShippedGame {
 protected:
-    static void SetUpTestSuite() { RegisterAllTypes(); }
-    void SetUp() override {
-        engine::ProcessState::ResetAll();
-        FrameTime = 1.0f / 60;
-        engine::Random::Seed(1);
-        engine::Input::Current().SetScreenSize({540, 960});
-        _physics = std::make_unique<engine::PhysicsModule>();
-        _audio = engine::AudioModule::Create(true);
-        ASSERT_TRUE(engine::AssetDatabase::Get().LoadAll(SPINSHOT_ASSETS_DIR))
-            << ::testing::PrintToString(engine::AssetDatabase::Get().Errors());
-        engine::AssetDatabase::Get().InstallAsSceneLoader();
-    }
-    void TearDown() override {
-        engine::ProcessState::ResetAll();
-        engine::AssetDatabase::Get().Clear();
-        _render.reset();
-        _audio.reset();
-        _physics.reset();
-    }
-
-    // The app's modules in the app's order, with a hidden window when `draw` (false when GL is missing).
-    bool InstallModules(bool draw = false) {
-        if (draw) {
-            engine::RenderOptions options;
-            options.Hidden = true;
-            options.Vsync = false;
-            std::string error;
-            _render = engine::RenderModule::Create(options, error);
-            if (!_render) return false;
-            engine::Input::Current().SetScreenSize(_render->DrawableSize());
-        }
-        engine::Runtime& runtime = engine::Runtime::Get();
-        runtime.AddModule(_physics.get());
-        runtime.AddModule(&engine::AnimModule::Instance());
-        runtime.AddModule(&engine::RxModule::Instance());
-        runtime.AddModule(_audio.get());
-        runtime.AddModule(&engine::UiModule::Instance());
-        if (_render) runtime.AddModule(_render.get());
-        _installed = true;
-        return true;
-    }
-
     // The stored level's scene, booted with `network` and standing at its menu.
     void Boot(int storedLevel, sdk::AdNetworkKind network = sdk::AdNetworkKind::Local) {
-        if (!_installed) InstallModules();
         sdk::ServiceSettings::ForceAdNetwork(network);
-        Progress::SetCurrentLevel(storedLevel);
-        ASSERT_TRUE(engine::Runtime::Get().LoadSceneNow("Boot"));
-        for (int i = 0; i < 10 && !(Data() && Data()->State == States::BeforeStart); ++i) Frames(1);
-        ASSERT_TRUE(Data() && Data()->State == States::BeforeStart);
+        ShippedGame::Boot(storedLevel);
     }
 
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            engine::Input::Current().NextFrame();
-            engine::Runtime::Get().Frame(FrameTime);
-        }
-    }
-    static void Seconds(double s) { Frames(static_cast<int>(s / FrameTime + 0.5)); }
-    static inline float FrameTime = 1.0f / 60;
-
-    static GameData* Data() { return engine::Services::Get<GameData>(); }
     static UI& Ui() { return *engine::Services::Get<UI>(); }
     static const AdsWrapper& Ads() { return *engine::Services::Get<AdsWrapper>(); }
     static const sdk::AdCounts& Network() { return Ads().Network().Counts(); }
@@ -132,17 +68,6 @@ protected:
             << control->GetSceneObject().Name << " is not on the screen";
         const engine::UiNode& node = *clickable->Node();
         TapAt((node.CanvasMin() + node.CanvasMax()) * 0.5f * node.PixelsPerUnit);
-    }
-    // A tap where the screen shows the track in front of the character, away from every control.
-    static void TapTheTrack() { TapAt(glm::vec2(engine::Input::ScreenSize()) * glm::vec2(0.5f, 0.73f)); }
-    static void TapAt(glm::vec2 at) {
-        auto& in = engine::Input::Current();
-        in.NextFrame();
-        in.ContactDown(engine::InputState::MouseContact, at);
-        engine::Runtime::Get().Frame(FrameTime);
-        in.NextFrame();
-        in.ContactUp(engine::InputState::MouseContact, at);
-        engine::Runtime::Get().Frame(FrameTime);
     }
 
     // What the social service heard, as "Event Action" or "Event Level=N", in order.
@@ -172,13 +97,6 @@ protected:
         for (const std::string& h : Heard()) n += h == what ? 1 : 0;
         return n;
     }
-
-    std::unique_ptr<engine::RenderModule> _render;
-
-private:
-    std::unique_ptr<engine::PhysicsModule> _physics;
-    std::unique_ptr<engine::AudioModule> _audio;
-    bool _installed = false;
 };
 
 TEST_F(AdFlows, TheDoubleCoinOfferWatchedToTheEndGrantsTheLevelsCoinsOnce) {

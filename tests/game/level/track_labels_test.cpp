@@ -5,33 +5,20 @@
 // however small the distance makes it, until the runner has reached it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <glm/vec2.hpp>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/anim/anim_module.h"
-#include "engine/assets/asset_database.h"
-#include "engine/audio/audio_module.h"
-#include "engine/core/process_state.h"
-#include "engine/core/random.h"
 #include "engine/core/runtime.h"
-#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "engine/physics/physics_module.h"
 #include "engine/render/components.h"
-#include "engine/rx/dispatch.h"
 #include "engine/ui/text_mesh.h"
-#include "engine/ui/ui_module.h"
-#include "game/core/game_data.h"
-#include "game/level/game_types.h"
-#include "game/services/progress.h"
+#include "shipped_game_fixture.h"
 
 namespace game {
 namespace {
@@ -65,39 +52,8 @@ std::set<std::string> HintsOfTheFirstLevel() {
     return names;
 }
 
-class TrackLabels : public ::testing::Test {
+class TrackLabels : public testing::ShippedGame {
 protected:
-    static void SetUpTestSuite() { RegisterAllTypes(); }
-    void SetUp() override {
-        engine::ProcessState::ResetAll();
-        engine::Random::Seed(1);
-        engine::Input::Current().SetScreenSize({540, 960});
-        _physics = std::make_unique<engine::PhysicsModule>();
-        _audio = engine::AudioModule::Create(true);
-        ASSERT_TRUE(engine::AssetDatabase::Get().LoadAll(SPINSHOT_ASSETS_DIR))
-            << ::testing::PrintToString(engine::AssetDatabase::Get().Errors());
-        engine::AssetDatabase::Get().InstallAsSceneLoader();
-        // The designers' layers, which the game's own rays and these ones ask for by name.
-        const auto* layers = engine::AssetDatabase::Get().Find<engine::PhysicsLayers>("physics/layers");
-        ASSERT_NE(layers, nullptr);
-        engine::Physics::SetLayers(*layers);
-        engine::Runtime& runtime = engine::Runtime::Get();
-        runtime.AddModule(_physics.get());
-        runtime.AddModule(&engine::AnimModule::Instance());
-        runtime.AddModule(&engine::RxModule::Instance());
-        runtime.AddModule(_audio.get());
-        runtime.AddModule(&engine::UiModule::Instance());
-    }
-    void TearDown() override {
-        engine::ProcessState::ResetAll();
-        engine::AssetDatabase::Get().Clear();
-        _audio.reset();
-        _physics.reset();
-    }
-
-    static void Frame() { engine::Runtime::Get().Frame(1.0f / 60); }
-    static GameData* Data() { return engine::Services::Get<GameData>(); }
-
     // The hints wholly ahead of the main camera, where it shows them.
     std::vector<ScreenRect> LabelsAhead() const {
         std::vector<ScreenRect> rects;
@@ -140,37 +96,23 @@ protected:
     }
 
     const std::set<std::string> _hints = HintsOfTheFirstLevel();
-
-private:
-    std::unique_ptr<engine::PhysicsModule> _physics;
-    std::unique_ptr<engine::AudioModule> _audio;
 };
 
 TEST_F(TrackLabels, TheFirstLevelsHintsAreSeenWholeAndApartOnTheWayToThem) {
-    Progress::SetCurrentLevel(0);
-    ASSERT_TRUE(engine::Runtime::Get().LoadSceneNow("Boot"));
-    for (int i = 0; i < 10 && !(Data() && Data()->State == States::BeforeStart); ++i) Frame();
-    ASSERT_TRUE(Data() && Data()->State == States::BeforeStart);
-    for (int i = 0; i < 3; ++i) Frame();  // the labels have built their meshes
+    Boot(0);
+    Frames(3);  // the labels have built their meshes
     ASSERT_GE(LabelsAhead().size(), 2u) << "the first level shows its hints from the menu: " << _hints.size();
     ExpectSeenWholeAndApart("at the menu");
 
     // A tap on the track starts the run; the finger then stays down, firing, and never steers.
+    TapTheTrack();
     auto& in = engine::Input::Current();
-    const glm::vec2 track = glm::vec2(540, 960) * glm::vec2(0.5f, 0.73f);
     in.NextFrame();
-    in.ContactDown(engine::InputState::MouseContact, track);
-    Frame();
-    in.NextFrame();
-    in.ContactUp(engine::InputState::MouseContact, track);
-    Frame();
-    in.NextFrame();
-    in.ContactDown(engine::InputState::MouseContact, track);
+    in.ContactDown(engine::InputState::MouseContact, TheTrack());
     ASSERT_EQ(Data()->State, States::Playing);
     int frames = 0;
     while (!LabelsAhead().empty() && Data()->State == States::Playing && frames < 60 * 20) {
-        in.NextFrame();
-        Frame();
+        Frames(1);
         ++frames;
         ExpectSeenWholeAndApart(("running, frame " + std::to_string(frames)).c_str());
         if (HasFailure()) break;
