@@ -158,7 +158,8 @@ void OpenWindowAndLoadAssets(const app::LaunchOptions& o, const fs::path& dataDi
     ro.Gles = o.Gles;
     ro.Vsync = o.Vsync;
     ro.MaxFps = o.Fps;
-    ro.ProgramCache = dataDir / "shader_cache.bin";
+    // One file for each kind of context, so a player (or a developer) switching between them keeps both.
+    ro.ProgramCache = dataDir / (o.Gles ? "shader_cache_gles.bin" : "shader_cache.bin");
     m.Render = engine::RenderModule::Create(ro, windowError);
     loader.Join();
 }
