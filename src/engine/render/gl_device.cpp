@@ -147,7 +147,7 @@ unsigned GlDevice::ProgramFromCache(uint64_t key) {
     // sources are compiled instead, and their program kept in its place.
     glDeleteProgram(prog);
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-        // the refusal's own error is not a fault of the frame; a lost context repeats its for ever
+        // the refusal's own error is not a fault of the frame; a lost context repeats its error for ever
     }
     _cache.Forget(key);
     return 0;

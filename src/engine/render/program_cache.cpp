@@ -166,24 +166,19 @@ bool ProgramCache::Save() {
     }
     std::filesystem::path temporary = _file;
     temporary += ".new";
+    std::error_code ec;
     {
         std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
         f.close();
-        if (!f) {
-            Log::Warning("shader cache {}: cannot be written; the shaders are compiled again next time",
-                         _file.string());
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
+        if (!f) ec = std::make_error_code(std::errc::io_error);
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, _file, ec);
+    if (!ec) std::filesystem::rename(temporary, _file, ec);
     if (ec) {
         Log::Warning("shader cache {}: cannot be written ({}); the shaders are compiled again next time",
                      _file.string(), ec.message());
-        std::filesystem::remove(temporary, ec);
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
         return false;
     }
     _changed = false;
