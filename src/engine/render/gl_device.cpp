@@ -431,7 +431,7 @@ unsigned GlDevice::TextureFor(const Image* image) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->Width, image->Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image->Pixels.data());
     const bool linear = image->Filter == TextureFilter::Linear;
-    if (linear) glGenerateMipmap(GL_TEXTURE_2D);
+    if (linear) UploadMipLevels(*image);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     const GLint wrap = image->Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -440,6 +440,21 @@ unsigned GlDevice::TextureFor(const Image* image) {
     t.Uid = image->Uid();
     t.Version = image->Version;
     return t.Id;
+}
+
+void GlDevice::UploadMipLevels(const Image& image) {
+    // Made here rather than by glGenerateMipmap: a software driver builds a program of its own for
+    // that on first use (and another for a size that is not a power of two), about 55 ms each on
+    // the frame that first shows the menu. Halving on the CPU is cheaper even after that: the whole
+    // upload of a 512x512 glyph atlas takes 2.6 ms this way against 4-5 ms.
+    const uint8_t* from = image.Pixels.data();
+    glm::ivec2 size(image.Width, image.Height);
+    for (int level = 1; size.x > 1 || size.y > 1; ++level) {
+        std::vector<uint8_t>& to = _mipLevels[level % 2];
+        size = HalveForMip(from, size, to);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, to.data());
+        from = to.data();
+    }
 }
 
 void GlDevice::BeginFrame(glm::ivec2 drawable, float time) {

@@ -96,6 +96,7 @@ private:
     void Locate(Program& p);
     GpuMesh* MeshFor(const Mesh& mesh);
     unsigned TextureFor(const Image* image);
+    void UploadMipLevels(const Image& image);  // every level below the bound texture's first
     void UseProgram(const Program& p);
     void SetPassUniforms(Program& p, const Camera& camera, const LightingData& light);
     void SetState(ShaderKind kind);
@@ -119,6 +120,7 @@ private:
     unsigned _white = 0;
     std::unordered_map<const Mesh*, GpuMesh> _meshes;
     std::unordered_map<const Image*, GpuTexture> _textures;
+    std::vector<uint8_t> _mipLevels[2];  // a level and the one made from it, kept for the next upload
     std::vector<float> _staging;
     std::vector<uint16_t> _staging16;
     std::vector<float> _screenVertices;

@@ -12,6 +12,28 @@ glm::u8vec4 ToBytes(const glm::vec4& c) {
 }
 }  // namespace
 
+glm::ivec2 HalveForMip(const uint8_t* pixels, glm::ivec2 size, std::vector<uint8_t>& out) {
+    const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
+    out.resize(static_cast<size_t>(half.x) * static_cast<size_t>(half.y) * 4);
+    const size_t rowBytes = static_cast<size_t>(size.x) * 4;
+    uint8_t* to = out.data();
+    for (int y = 0; y < half.y; ++y) {
+        const int y0 = y * size.y / half.y, y1 = std::max((y + 1) * size.y / half.y, y0 + 1);
+        for (int x = 0; x < half.x; ++x) {
+            const int x0 = x * size.x / half.x, x1 = std::max((x + 1) * size.x / half.x, x0 + 1);
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                const uint8_t* from = pixels + static_cast<size_t>(sy) * rowBytes + static_cast<size_t>(x0) * 4;
+                for (int sx = x0; sx < x1; ++sx, from += 4)
+                    for (int c = 0; c < 4; ++c) sum[c] += from[c];
+            }
+            const auto count = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+            for (int c = 0; c < 4; ++c) *to++ = static_cast<uint8_t>((sum[c] + count / 2) / count);
+        }
+    }
+    return half;
+}
+
 Image MakeVerticalGradient(const glm::vec4& top, const glm::vec4& bottom, int height, const glm::vec4* middle) {
     Image img;
     img.Resize(1, std::max(height, 2));

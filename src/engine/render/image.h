@@ -4,6 +4,7 @@
 // font atlas, pixel-art pictures) never touches GL.
 #include <atomic>
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <vector>
 
@@ -81,6 +82,12 @@ public:
     virtual ~ImageSource() = default;
     virtual const Image* GetImage() const = 0;
 };
+
+// The next level of a mip chain below `pixels` (RGBA, `size` pixels): half the size each way, rounded
+// down and never below 1 as GL's levels are; each pixel the average of the two or three pixels each way
+// it covers (three along an odd edge, so no source pixel is left out). Straight averages, as the
+// driver's own generation makes them. Returns the new size; `out` is resized to fit.
+glm::ivec2 HalveForMip(const uint8_t* pixels, glm::ivec2 size, std::vector<uint8_t>& out);
 
 // A vertical gradient from `top` to `bottom` (colours in 0..1), linear filtered: skies and backdrops.
 Image MakeVerticalGradient(const glm::vec4& top, const glm::vec4& bottom, int height = 64,

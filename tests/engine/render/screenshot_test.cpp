@@ -161,6 +161,41 @@ TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {
     EXPECT_GT(brightest, 2.7f) << "no bright sparkle around (" << burst.x << ", " << burst.y << ")";
 }
 
+// A linear-filtered picture drawn far smaller than it is shows its average colour: its smaller levels
+// are all there (a missing one would leave the texture incomplete, and it would sample as black).
+TEST_P(ScreenshotTest, PictureDrawnSmallShowsItsAverageColour) {
+    if (!RenderModule::Available()) GTEST_SKIP() << "this build has no renderer";
+    engine::RenderOptions options;
+    options.Gles = GetParam().Gles;
+    options.Vsync = false;
+    options.Hidden = true;
+    std::string error;
+    auto module = RenderModule::Create(options, error);
+    ASSERT_TRUE(module) << error;
+    // Black and white squares of one pixel, an odd size so the levels' odd edges are used too.
+    engine::Image checker;
+    checker.Resize(130, 130);
+    checker.Filter = engine::TextureFilter::Linear;
+    for (int y = 0; y < checker.Height; ++y)
+        for (int x = 0; x < checker.Width; ++x) {
+            const auto v = static_cast<uint8_t>((x + y) % 2 ? 255 : 0);
+            checker.Set(x, y, {v, v, v, 255});
+        }
+    engine::DrawList& list = engine::ScreenDrawList();
+    list.CanvasSize = {1080, 1920};
+    list.Quads.push_back({{0, 0}, {1080, 1920}, {0, 0}, {1, 1}, {0.9f, 0.1f, 0.1f, 1}});     // red behind it
+    list.Quads.push_back({{500, 900}, {540, 940}, {0, 0}, {1, 1}, {1, 1, 1, 1}, &checker});  // 20 screen pixels
+    Frame f;
+    ASSERT_TRUE(module->ReadFrame(f.Rgba, f.Size));
+    for (const glm::vec2 p : {glm::vec2(254, 454), glm::vec2(260, 460), glm::vec2(266, 466)}) {
+        const glm::vec3 c = f.At(p);
+        EXPECT_NEAR(c.r, 0.5f, 0.08f) << Hex(c) << " at (" << p.x << ", " << p.y << ")";
+        EXPECT_NEAR(c.g, c.r, 0.02f) << Hex(c);
+        EXPECT_NEAR(c.b, c.r, 0.02f) << Hex(c);
+    }
+    list.Clear();
+}
+
 // Programs kept from one start to the next draw exactly what compiled ones draw; a cache file that
 // was damaged since is passed over, the programs compiled again and the file written anew.
 TEST_P(ScreenshotTest, ProgramsKeptBetweenStartsDrawWhatCompiledOnesDraw) {
