@@ -7,6 +7,9 @@
 // Every iteration starts both once, in alternating order, so a shared machine's changing speed
 // hits both alike. Each process is timed from fork to the line it writes on its first present
 // ("first frame shown") and to its exit. Counters: the medians of both and their ratios.
+//
+// The game's first present is the boot scene's empty frame; the second benchmark times the first
+// frame a player sees of the game, the menu ("first scene shown"), beside the same bare window.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -24,10 +27,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Timing {
-    double FirstFrame = 0, Whole = 0;  // seconds from fork
+    double FirstFrame = 0, FirstScene = 0, Whole = 0;  // seconds from fork
 };
 
-// Runs `argv`, its stderr into a pipe read until the end, looking for the first-frame line.
+// Runs `argv`, its stderr into a pipe read until the end, looking for the first-frame and the
+// first-scene lines.
 Timing Start(std::vector<std::string> argv) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) std::abort();
@@ -49,10 +53,11 @@ Timing Start(std::vector<std::string> argv) {
     std::string seen;
     char buffer[4096];
     for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        if (t.FirstFrame > 0) continue;
+        if (t.FirstScene > 0) continue;
         seen.append(buffer, static_cast<size_t>(n));
-        if (seen.find("first frame shown") != std::string::npos)
-            t.FirstFrame = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double now = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (t.FirstFrame == 0 && seen.find("first frame shown") != std::string::npos) t.FirstFrame = now;
+        if (seen.find("first scene shown") != std::string::npos) t.FirstScene = now;
     }
     close(pipeFds[0]);
     int status = 0;
@@ -99,6 +104,37 @@ void BM_StartupBesideABareWindow(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StartupBesideABareWindow)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The menu, the first frame of the game a player sees, against the bare window's first frame.
+void BM_MenuBesideABareWindow(benchmark::State& state) {
+    const bool gles = std::getenv("SPINSHOT_BENCH_GLES") != nullptr;
+    const std::string data = (std::filesystem::temp_directory_path() / "spinshot-startup-bench").string();
+    // A few frames more than the menu needs (the boot scene's two, then the menu's first).
+    std::vector<std::string> game = {SPINSHOT_BINARY, "--frames", "5", "--window", "540x960", "--data-dir", data};
+    if (gles) game.push_back("--gles");
+    const std::vector<std::string> bare = {BARE_WINDOW_BINARY};
+    std::vector<double> bareFirst, gameFirst, gameMenu;
+    bool failed = false;
+    for (auto _ : state) {
+        const bool bareFirstNow = state.iterations() % 2 == 0;
+        Timing b, g;
+        if (bareFirstNow) b = Start(bare);
+        g = Start(game);
+        if (!bareFirstNow) b = Start(bare);
+        if (b.Whole == 0 || g.Whole == 0 || g.FirstScene == 0) failed = true;
+        bareFirst.push_back(b.FirstFrame);
+        gameFirst.push_back(g.FirstFrame);
+        gameMenu.push_back(g.FirstScene);
+    }
+    if (failed) state.SkipWithError("a run failed or showed no menu");
+    const double bf = Median(bareFirst), gm = Median(gameMenu);
+    state.counters["bare_first_ms"] = bf * 1e3;
+    state.counters["game_first_ms"] = Median(gameFirst) * 1e3;
+    state.counters["game_menu_ms"] = gm * 1e3;
+    state.counters["menu_ratio"] = gm / bf;
+}
+
+BENCHMARK(BM_MenuBesideABareWindow)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

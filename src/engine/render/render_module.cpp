@@ -259,6 +259,12 @@ void RenderModule::Draw() {
         const glm::ivec2 size = DrawableSize();
         Log::Info("first frame shown ({}x{})", size.x, size.y);
     }
+    // The first picture of the game itself (the menu on a normal start): what start-up is about for
+    // a player, timed by bench/startup_bench beside the first frame.
+    if (!_sceneShownOnce && !_order.empty()) {
+        _sceneShownOnce = true;
+        Log::Info("first scene shown (frame {})", Time::FrameCount());
+    }
     _device->FramePresented();
     _pacer->PresentedNow();
 }

@@ -95,6 +95,7 @@ private:
     std::vector<Camera*> _order;
     DrawStats _lastStats;
     bool _shownOnce = false;
+    bool _sceneShownOnce = false;  // a frame that a camera drew (the boot scene's have none)
     bool _hadFocus = false;
     bool _pausedByUs = false;
     int _contextGeneration = 1;
