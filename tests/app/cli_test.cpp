@@ -375,16 +375,26 @@ TEST_F(Cli, AReadOnlyDataFolderStillGivesTheStoredProgress) {
     EXPECT_EQ(files, std::vector<std::string>{"progress.db"});
 }
 
-TEST_F(Cli, WindowedRunWritesTheLastFrameAsPng) {
+// The window shows a frame as soon as it can draw, before the game's services start; the menu is
+// the first frame of a scene; and the last frame can be written as a PNG. startup_bench times the
+// two lines.
+TEST_F(Cli, WindowedRunShowsAFrameAtOnceThenTheMenuAndWritesTheLastAsPng) {
     if (!engine::RenderModule::Available()) GTEST_SKIP() << "this build has no renderer";
     for (const char* gl : {"--no-vsync", "--gles"}) {
         SCOPED_TRACE(gl);
         const fs::path shot = _tmp / "shot.png";
         fs::remove(shot);
         const Result r =
-            Run({"--frames", "2", "--dt", "0.02", "--window", "90x160", gl, "--screenshot", shot.string()});
+            Run({"--frames", "4", "--dt", "0.02", "--window", "90x160", gl, "--screenshot", shot.string()});
         ASSERT_EQ(r.Code, 0) << r.Err;
         EXPECT_EQ(Slurp(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+        const size_t first = r.Err.find("first frame shown"), scene = r.Err.find("first scene shown");
+        ASSERT_NE(first, std::string::npos) << r.Err;
+        ASSERT_NE(scene, std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("first frame shown", first + 1), std::string::npos) << "said twice";
+        EXPECT_EQ(r.Err.find("first scene shown", scene + 1), std::string::npos) << "said twice";
+        EXPECT_LT(first, r.Err.find("install attribution")) << "the first frame waited for the services";
+        EXPECT_LT(first, scene);
     }
 }
 

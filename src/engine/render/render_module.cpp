@@ -35,6 +35,10 @@ void KeepFreedMemoryForTheNextFrame() {
 // Before a window exists its frame cannot be measured: room for a desktop's title bar.
 constexpr WindowFrame kTitleBarAllowance{40, 0, 0, 0};
 
+// What a frame without a camera shows: a dark grey, not black, so "no camera" is told apart from
+// "failed". The boot scene's frames, and the window's first.
+constexpr glm::vec4 kNoCameraGrey(0.12f, 0.12f, 0.14f, 1.0f);
+
 }  // namespace
 
 bool RenderModule::Available() { return true; }
@@ -104,6 +108,8 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
     m->_pacer.emplace(options.MaxFps, vsync, refresh);
     if (m->_pacer->Capping()) Log::Info("frames capped at {} a second (no vsync)", options.MaxFps);
 
+    if (!options.Hidden) m->ShowFirstFrame();
+
     m->_device = std::make_unique<GlDevice>();
     if (!m->_device->Init(options.Gles, options.ProgramCache, error)) return nullptr;
     m->_appEvents = Lifecycle::Add([module = m.get()](AppEvent e) {
@@ -114,6 +120,18 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
     m->_plan.Instances.reserve(4096);
     m->_order.reserve(8);
     return m;
+}
+
+void RenderModule::ShowFirstFrame() {
+    // The window shows the frame a scene without a camera draws, as soon as the context can draw it
+    // and before the programs are built or the assets joined: a player sees the game's window at
+    // once instead of a blank one, and the menu follows a few frames later. Plain GL: no device yet.
+    glClearColor(kNoCameraGrey.r, kNoCameraGrey.g, kNoCameraGrey.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(_window);
+    _shownOnce = true;
+    const glm::ivec2 size = DrawableSize();
+    Log::Info("first frame shown ({}x{})", size.x, size.y);
 }
 
 RenderModule::~RenderModule() {
@@ -186,11 +204,7 @@ void RenderModule::RenderScene() {
     _device->BeginFrame(size, static_cast<float>(Time::GameTime()));
     Camera::DrawOrder(_order);
     const LightingData light = CurrentLighting();
-    if (_order.empty()) {
-        // Nothing looks: a dark grey, not black, so "no camera" is told apart from "failed".
-        const glm::vec4 grey(0.12f, 0.12f, 0.14f, 1.0f);
-        _device->Clear(&grey, true);
-    }
+    if (_order.empty()) _device->Clear(&kNoCameraGrey, true);
     for (Camera* cam : _order) {
         if (cam->IsOverlay)
             _device->Clear(nullptr, true);

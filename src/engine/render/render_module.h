@@ -82,6 +82,7 @@ private:
     void RenderScene();
     void WatchFocus();
     void FitToDisplay();
+    void ShowFirstFrame();  // the empty frame, presented as soon as the context exists
     // The context current now is a new one: a new device in it, the swap interval again.
     bool AdoptCurrentContext();
     bool StartDevice(std::string& error);
