@@ -73,28 +73,41 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void BM_StartupBesideABareWindow(benchmark::State& state) {
-    const bool gles = std::getenv("SPINSHOT_BENCH_GLES") != nullptr;
+// The game (for `frames` frames) and the bare window, started once each an iteration, in turns.
+struct Runs {
+    std::vector<Timing> Bare, Game;
+    bool Failed = false;
+    double MedianOf(const std::vector<Timing>& runs, double Timing::*field) const {
+        std::vector<double> v;
+        for (const Timing& t : runs) v.push_back(t.*field);
+        return Median(std::move(v));
+    }
+};
+
+Runs StartInTurns(benchmark::State& state, const char* frames) {
     const std::string data = (std::filesystem::temp_directory_path() / "spinshot-startup-bench").string();
-    std::vector<std::string> game = {SPINSHOT_BINARY, "--frames", "1", "--window", "540x960", "--data-dir", data};
-    if (gles) game.push_back("--gles");
+    std::vector<std::string> game = {SPINSHOT_BINARY, "--frames", frames, "--window", "540x960", "--data-dir", data};
+    if (std::getenv("SPINSHOT_BENCH_GLES")) game.push_back("--gles");
     const std::vector<std::string> bare = {BARE_WINDOW_BINARY};
-    std::vector<double> bareFirst, bareWhole, gameFirst, gameWhole;
-    bool failed = false;
+    Runs runs;
     for (auto _ : state) {
         const bool bareFirstNow = state.iterations() % 2 == 0;
         Timing b, g;
         if (bareFirstNow) b = Start(bare);
         g = Start(game);
         if (!bareFirstNow) b = Start(bare);
-        if (b.Whole == 0 || g.Whole == 0) failed = true;
-        bareFirst.push_back(b.FirstFrame);
-        bareWhole.push_back(b.Whole);
-        gameFirst.push_back(g.FirstFrame);
-        gameWhole.push_back(g.Whole);
+        if (b.Whole == 0 || g.Whole == 0) runs.Failed = true;
+        runs.Bare.push_back(b);
+        runs.Game.push_back(g);
     }
-    if (failed) state.SkipWithError("a run failed or showed no first frame");
-    const double bf = Median(bareFirst), bw = Median(bareWhole), gf = Median(gameFirst), gw = Median(gameWhole);
+    return runs;
+}
+
+void BM_StartupBesideABareWindow(benchmark::State& state) {
+    const Runs runs = StartInTurns(state, "1");
+    if (runs.Failed) state.SkipWithError("a run failed or showed no first frame");
+    const double bf = runs.MedianOf(runs.Bare, &Timing::FirstFrame), bw = runs.MedianOf(runs.Bare, &Timing::Whole),
+                 gf = runs.MedianOf(runs.Game, &Timing::FirstFrame), gw = runs.MedianOf(runs.Game, &Timing::Whole);
     state.counters["bare_first_ms"] = bf * 1e3;
     state.counters["game_first_ms"] = gf * 1e3;
     state.counters["first_frame_ratio"] = gf / bf;
@@ -107,29 +120,14 @@ BENCHMARK(BM_StartupBesideABareWindow)->Iterations(40)->Unit(benchmark::kMillise
 
 // The menu, the first frame of the game a player sees, against the bare window's first frame.
 void BM_MenuBesideABareWindow(benchmark::State& state) {
-    const bool gles = std::getenv("SPINSHOT_BENCH_GLES") != nullptr;
-    const std::string data = (std::filesystem::temp_directory_path() / "spinshot-startup-bench").string();
     // A few frames more than the menu needs (the boot scene's two, then the menu's first).
-    std::vector<std::string> game = {SPINSHOT_BINARY, "--frames", "5", "--window", "540x960", "--data-dir", data};
-    if (gles) game.push_back("--gles");
-    const std::vector<std::string> bare = {BARE_WINDOW_BINARY};
-    std::vector<double> bareFirst, gameFirst, gameMenu;
-    bool failed = false;
-    for (auto _ : state) {
-        const bool bareFirstNow = state.iterations() % 2 == 0;
-        Timing b, g;
-        if (bareFirstNow) b = Start(bare);
-        g = Start(game);
-        if (!bareFirstNow) b = Start(bare);
-        if (b.Whole == 0 || g.Whole == 0 || g.FirstScene == 0) failed = true;
-        bareFirst.push_back(b.FirstFrame);
-        gameFirst.push_back(g.FirstFrame);
-        gameMenu.push_back(g.FirstScene);
-    }
-    if (failed) state.SkipWithError("a run failed or showed no menu");
-    const double bf = Median(bareFirst), gm = Median(gameMenu);
+    const Runs runs = StartInTurns(state, "5");
+    bool shown = true;
+    for (const Timing& g : runs.Game) shown = shown && g.FirstScene > 0;
+    if (runs.Failed || !shown) state.SkipWithError("a run failed or showed no menu");
+    const double bf = runs.MedianOf(runs.Bare, &Timing::FirstFrame), gm = runs.MedianOf(runs.Game, &Timing::FirstScene);
     state.counters["bare_first_ms"] = bf * 1e3;
-    state.counters["game_first_ms"] = Median(gameFirst) * 1e3;
+    state.counters["game_first_ms"] = runs.MedianOf(runs.Game, &Timing::FirstFrame) * 1e3;
     state.counters["game_menu_ms"] = gm * 1e3;
     state.counters["menu_ratio"] = gm / bf;
 }

@@ -60,14 +60,19 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     }
     void TearDown() override { engine::ProcessState::ResetAll(); }
+    // A hidden 540x960 window with the context under test, drawing as fast as it can.
+    engine::RenderOptions HiddenWindow() const {
+        engine::RenderOptions options;
+        options.Gles = GetParam().Gles;
+        options.Vsync = false;
+        options.Hidden = true;
+        return options;
+    }
 };
 
 TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {
     if (!RenderModule::Available()) GTEST_SKIP() << "this build has no renderer";
-    engine::RenderOptions options;
-    options.Gles = GetParam().Gles;
-    options.Vsync = false;
-    options.Hidden = true;
+    engine::RenderOptions options = HiddenWindow();
     std::string error;
     auto module = RenderModule::Create(options, error);
     ASSERT_TRUE(module) << error;
@@ -165,12 +170,8 @@ TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {
 // are all there (a missing one would leave the texture incomplete, and it would sample as black).
 TEST_P(ScreenshotTest, PictureDrawnSmallShowsItsAverageColour) {
     if (!RenderModule::Available()) GTEST_SKIP() << "this build has no renderer";
-    engine::RenderOptions options;
-    options.Gles = GetParam().Gles;
-    options.Vsync = false;
-    options.Hidden = true;
     std::string error;
-    auto module = RenderModule::Create(options, error);
+    auto module = RenderModule::Create(HiddenWindow(), error);
     ASSERT_TRUE(module) << error;
     // Black and white squares of one pixel, an odd size so the levels' odd edges are used too.
     engine::Image checker;
@@ -204,10 +205,7 @@ TEST_P(ScreenshotTest, ProgramsKeptBetweenStartsDrawWhatCompiledOnesDraw) {
         std::filesystem::temp_directory_path() / (std::string("spinshot-program-cache-") + GetParam().Name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    engine::RenderOptions options;
-    options.Gles = GetParam().Gles;
-    options.Vsync = false;
-    options.Hidden = true;
+    engine::RenderOptions options = HiddenWindow();
     options.ProgramCache = dir / "shader_cache.bin";
     const auto start = [&](Frame& f) {
         std::string error;
