@@ -1,11 +1,15 @@
 // Every screen of a run drawn by the renderer through the offscreen driver, from the designers'
 // layout, over a plain sky (the level's own scene is not part of this test). The pictures are saved
 // for the README (see screenshot_dir.h); a few pixels are checked where a screen must show its colour.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/components.h"
+#include "engine/ui/text_mesh.h"
 #include "game/services/progress.h"
 #include "layout_fixture.h"
 #include "screenshot_dir.h"
@@ -13,19 +17,28 @@
 namespace ui_test {
 namespace {
 
-class ScreenshotTest : public LayoutTest {};
+class ScreenshotTest : public LayoutTest {
+protected:
+    // A hidden 540x960 window drawing the runtime's frames, the screen's pointer sized to it; empty
+    // (with the reason) where there is no GL.
+    static std::unique_ptr<engine::RenderModule> OpenHiddenWindow(std::string& error) {
+        engine::RenderOptions options;
+        options.Width = 540;
+        options.Height = 960;
+        options.Hidden = true;
+        options.Vsync = false;
+        auto render = engine::RenderModule::Create(options, error);
+        if (!render) return render;
+        engine::Runtime::Get().AddModule(render.get());
+        engine::Input::Current().SetScreenSize(render->DrawableSize());
+        return render;
+    }
+};
 
 TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
-    engine::RenderOptions options;
-    options.Width = 540;
-    options.Height = 960;
-    options.Hidden = true;
-    options.Vsync = false;
     std::string error;
-    auto render = engine::RenderModule::Create(options, error);
+    auto render = OpenHiddenWindow(error);
     if (!render) GTEST_SKIP() << "no GL here: " << error;
-    engine::Runtime::Get().AddModule(render.get());
-    engine::Input::Current().SetScreenSize(render->DrawableSize());
 
     engine::SceneObject& eye = engine::Runtime::Get().ActiveScene().CreateObject("Camera");
     eye.AddComponent<engine::Camera>().ClearColor = {0.45f, 0.72f, 1.0f, 1};
@@ -118,6 +131,108 @@ TEST_F(ScreenshotTest, EveryScreenDrawsThroughTheRenderer) {
         const glm::ivec3 pixel(rgba[i], rgba[i + 1], rgba[i + 2]);
         EXPECT_TRUE(shot.Check.Expect(pixel))
             << shot.Check.What << " at " << x << "," << y << " is " << pixel.r << "," << pixel.g << "," << pixel.b;
+    }
+}
+
+// The finale's zone labels are the boldest thing in the world (white letters, dark outline) and at
+// the landing they can stand right behind the run's counters or under the win screen's dim. Screens
+// draw after the world, so what a player can still see of a label there is only what the pill or the
+// dim lets through: it has to stay faint, or the label reads as if it were on top of the screen.
+TEST_F(ScreenshotTest, WorldLabelsStayFaintBehindTheCountersAndUnderTheDims) {
+    std::string error;
+    auto render = OpenHiddenWindow(error);
+    if (!render) GTEST_SKIP() << "no GL here: " << error;
+
+    engine::SceneObject& eye = engine::Runtime::Get().ActiveScene().CreateObject("Camera");
+    engine::Camera& camera = eye.AddComponent<engine::Camera>();
+    camera.ClearColor = {0.45f, 0.72f, 1.0f, 1};
+    game::UI& ui = *Root;
+
+    // A zone label standing 12 units ahead, seen at a screen pixel.
+    auto label = [&](const char* name, glm::vec2 pixel) -> engine::SceneObject& {
+        const engine::Ray ray = camera.ScreenPointToRay(pixel);
+        engine::SceneObject& o = engine::Runtime::Get().ActiveScene().CreateObject(name);
+        o.GetTransform().SetPosition(ray.Origin + ray.Direction * (12.0f / ray.Direction.z));
+        engine::TextMesh& text = o.AddComponent<engine::TextMesh>();
+        text.Size = 0.9f;
+        text.OutlineWidth = 0.09f;
+        text.OutlineColor = {0, 0, 0, 0.56f};
+        text.SetText("x3.5");
+        return o;
+    };
+    struct Case {
+        const char* What;
+        std::function<void()> Show;
+        glm::ivec4 Probe;  // pixels: x, y, width, height
+    };
+    const std::vector<Case> cases = {
+        {"the coin counter's pill",
+         [&] {
+             ui.GameScreen->Show(true);
+             game::SetCounter(ui.GameScreen->Amount, 295);
+         },
+         {385, 24, 120, 40}},
+        {"the kill counter's pill",
+         [&] {
+             ui.GameScreen->Show(true);
+             game::SetCounter(ui.GameScreen->KilledCubes, 20);
+         },
+         {35, 24, 120, 40}},
+        {"the win screen's dim",
+         [&] {
+             ui.GameScreen->Show(true);
+             ui.WinScreen->Show(true);
+         },
+         {200, 800, 140, 60}},
+        {"the lose screen's dim",
+         [&] {
+             ui.GameScreen->Show(true);
+             ui.LoseScreen->Show(true);
+             for (int i = 0; i < 10; ++i) engine::Runtime::Get().Frame(0.1f);  // the dim comes after the hit
+         },
+         {200, 800, 140, 60}},
+    };
+
+    auto luminance = [](const std::vector<uint8_t>& rgba, size_t i) {
+        return 0.299f * rgba[i] + 0.587f * rgba[i + 1] + 0.114f * rgba[i + 2];
+    };
+    // The largest difference in brightness between two frames inside a probe.
+    auto largestDifference = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, glm::ivec2 size,
+                                 glm::ivec4 probe) {
+        float most = 0;
+        for (int y = probe.y; y < probe.y + probe.w; ++y)
+            for (int x = probe.x; x < probe.x + probe.z; ++x) {
+                const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4;
+                most = std::max(most, std::abs(luminance(a, i) - luminance(b, i)));
+            }
+        return most;
+    };
+    auto frame = [&](std::vector<uint8_t>& rgba, glm::ivec2& size) {
+        Frames(2);
+        return render->ReadFrame(rgba, size);
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const glm::ivec4 p = c.Probe;
+        engine::SceneObject& zone = label("Label", glm::vec2(p.x + p.z / 2, p.y + p.w / 2));
+        std::vector<uint8_t> sky, bare, covered, screenAlone;
+        glm::ivec2 size;
+        ui.ResetState();
+        zone.SetActive(false);
+        ASSERT_TRUE(frame(sky, size));
+        zone.SetActive(true);
+        ASSERT_TRUE(frame(bare, size));
+        c.Show();
+        ASSERT_TRUE(frame(covered, size));
+        zone.SetActive(false);
+        ASSERT_TRUE(frame(screenAlone, size));
+        engine::Destroy(zone);
+
+        const float own = largestDifference(bare, sky, size, p);
+        const float through = largestDifference(covered, screenAlone, size, p);
+        ASSERT_GT(own, 100.0f) << "the label stands out against the sky where nothing covers it";
+        EXPECT_LT(through, 0.3f * own) << "the label shows through with " << through << " of its " << own;
     }
 }
 
