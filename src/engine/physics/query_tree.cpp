@@ -153,7 +153,7 @@ void QueryTree::Remove(uint32_t item) {
     ++_dead;
 }
 
-void QueryTree::Update(uint32_t item, const WorldShape& s, bool resized) {
+void QueryTree::Update(uint32_t item, const WorldShape& s, bool resized, glm::vec3& lo, glm::vec3& hi) {
     Item& it = _items[item];
     if (resized) {
         it.Shape = s;
@@ -161,7 +161,6 @@ void QueryTree::Update(uint32_t item, const WorldShape& s, bool resized) {
     } else {
         it.Shape.Centre = s.Centre;
     }
-    glm::vec3 lo, hi;
     BoundsOf(s.Centre, it.Extent, lo, hi);
     if (it.Where & kLoose) {
         const uint32_t at = it.Where & ~kLoose;
@@ -415,10 +414,13 @@ void QueryIndex::Update(Collider& c, bool resized) {
     if (resized ? SameShape(held, now) : held.Centre == now.Centre) return;
     glm::vec3 lo, hi, lo2, hi2;
     tree.Bounds(item, lo, hi);
-    const WorldShape before = held;
-    tree.Update(item, now, resized);
-    tree.Bounds(item, lo2, hi2);
-    Changes.Add(glm::min(lo, lo2), glm::max(hi, hi2), LayerBit(c), &before, &tree.Shape(item));
+    // The shape as it was goes into the journal before the tree holds the new one.
+    Physics::Change& change = Changes.Add(lo, hi, LayerBit(c), &held, nullptr);
+    tree.Update(item, now, resized, lo2, hi2);
+    change.Lo = glm::min(lo, lo2);
+    change.Hi = glm::max(hi, hi2);
+    change.HasAfter = true;
+    change.After = tree.Shape(item);
 }
 
 void QueryIndex::MoveSlot(size_t from, size_t to) {

@@ -51,8 +51,8 @@ public:
     // Adds a collider with the given world shape; returns its item number, valid until Prepare.
     uint32_t Insert(Collider* c, const WorldShape& s);
     void Remove(uint32_t item);
-    // `resized`: more than the centre of the shape changed.
-    void Update(uint32_t item, const WorldShape& s, bool resized);
+    // `resized`: more than the centre of the shape changed. The item's new bounds into lo, hi.
+    void Update(uint32_t item, const WorldShape& s, bool resized, glm::vec3& lo, glm::vec3& hi);
     // Room for `items` colliders from now on: builds keep it instead of making their own (the
     // module's count with its room for more, so a tree that fills up in play does not grow).
     void Reserve(size_t items);
@@ -129,9 +129,11 @@ private:
 // one of this module's.
 class ChangeJournal {
 public:
-    // A change from `before` to `after` (either may be null: the collider came or went).
-    void Add(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerBit, const WorldShape* before,
-             const WorldShape* after) {
+    // A change from `before` to `after` (either may be null: the collider came or went). The entry
+    // is returned so that a move can write its `After` and its whole box once it is made; shapes
+    // are copied straight into the ring, as hundreds of cubes may move in one frame.
+    Physics::Change& Add(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerBit, const WorldShape* before,
+                         const WorldShape* after) {
         Physics::Change& c = _ring[s_next % Physics::ChangeJournalSize];
         c.Number = s_next++;
         c.Lo = lo;
@@ -141,6 +143,7 @@ public:
         c.HasAfter = after != nullptr;
         if (before) c.Before = *before;
         if (after) c.After = *after;
+        return c;
     }
     static uint64_t Next() { return s_next; }
     const Physics::Change* Get(uint64_t n) const {
