@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -46,9 +47,10 @@ bool EnsureTtf() {
     return ok;
 }
 
-// A face's atlas starts this wide and tall (a small face's glyphs fit in a quarter of it) and grows
-// downwards as it fills.
-int AtlasStart(int px) { return px <= 48 ? 256 : 512; }
+// A face's atlas is this wide. It starts a few rows tall and grows downwards as it fills, so a face
+// that draws a dozen glyphs (many do: a title's size) never clears a megabyte for them.
+int AtlasWidth(int px) { return px <= 48 ? 256 : 512; }
+constexpr int kAtlasStartHeight = 32;
 constexpr int kPad = 1;  // transparent gap between glyphs, so linear filtering never bleeds
 
 // Faces by font file and size. Looked up by a view of the name, so that finding a face (every
@@ -125,7 +127,7 @@ bool FontFace::Open(const std::string& file, int px) {
     _ascent = static_cast<float>(TTF_FontAscent(f));
     _lineHeight = static_cast<float>(std::max(TTF_FontLineSkip(f), TTF_FontHeight(f)));
     _atlas.Filter = TextureFilter::Linear;
-    _atlas.Resize(AtlasStart(px), AtlasStart(px));
+    _atlas.Resize(AtlasWidth(px), kAtlasStartHeight);
     return true;
 }
 
@@ -163,14 +165,10 @@ bool FontFace::Pack(int w, int h, int& x, int& y) {
         }
         if (_shelfX + w + kPad <= _atlas.Width && _shelfY + h + kPad <= _atlas.Height) break;
         if (_atlas.Height >= 4096) return false;
-        // Grow downwards, keeping what is packed: glyph positions are in pixels, UVs follow the size.
-        Image bigger;
-        bigger.Filter = _atlas.Filter;
-        bigger.Resize(_atlas.Width, _atlas.Height * 2);
-        std::copy(_atlas.Pixels.begin(), _atlas.Pixels.end(), bigger.Pixels.begin());
-        bigger.Version = _atlas.Version + 1;
-        _atlas.Pixels.swap(bigger.Pixels);
-        _atlas.Height = bigger.Height;
+        // Grow downwards, keeping what is packed: rows are added below the others, so glyph positions
+        // (in pixels) hold and only the UVs follow the size.
+        _atlas.Height *= 2;
+        _atlas.Pixels.resize(static_cast<size_t>(_atlas.Width) * static_cast<size_t>(_atlas.Height) * 4, 0);
         ++_atlas.Version;
     }
     x = _shelfX;
@@ -208,15 +206,26 @@ const Glyph& FontFace::Render(uint32_t cp, int outline) {
     SDL_Color white{255, 255, 255, 255};
     SDL_Surface* s = TTF_RenderGlyph32_Blended(f, cp, white);
     if (!s) return g;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(s);
-    if (!rgba) return g;
+    // The blended glyph is white with its coverage in alpha; only the alpha is kept, read where the
+    // surface's format puts it (no converted copy of the surface).
+    SDL_Surface* cell = s->format->BytesPerPixel == 4 && s->format->Amask
+                            ? s
+                            : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (cell != s) SDL_FreeSurface(s);
+    if (!cell) return g;
+    const auto* rows = static_cast<const uint8_t*>(cell->pixels);
+    const uint32_t amask = cell->format->Amask;
+    const int ashift = cell->format->Ashift;
+    const auto alpha = [&](int x, int y) {
+        uint32_t pixel;
+        std::memcpy(&pixel, rows + y * cell->pitch + x * 4, sizeof pixel);
+        return static_cast<uint8_t>((pixel & amask) >> ashift);
+    };
     // Crop to the inked box: SDL_ttf renders a whole line-height cell.
-    const auto* px = static_cast<const uint8_t*>(rgba->pixels);
-    int x0 = rgba->w, y0 = rgba->h, x1 = -1, y1 = -1;
-    for (int y = 0; y < rgba->h; ++y)
-        for (int x = 0; x < rgba->w; ++x)
-            if (px[y * rgba->pitch + x * 4 + 3] > 0) {
+    int x0 = cell->w, y0 = cell->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < cell->h; ++y)
+        for (int x = 0; x < cell->w; ++x)
+            if (alpha(x, y) > 0) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
                 y0 = std::min(y0, y);
@@ -226,11 +235,15 @@ const Glyph& FontFace::Render(uint32_t cp, int outline) {
         const int w = x1 - x0 + 1, h = y1 - y0 + 1;
         int ax, ay;
         if (Pack(w, h, ax, ay)) {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const uint8_t a = px[(y + y0) * rgba->pitch + (x + x0) * 4 + 3];
-                    _atlas.Set(ax + x, ay + y, {255, 255, 255, a});
+            for (int y = 0; y < h; ++y) {
+                uint8_t* out = &_atlas.Pixels[(static_cast<size_t>(ay + y) * static_cast<size_t>(_atlas.Width) +
+                                               static_cast<size_t>(ax)) *
+                                              4];
+                for (int x = 0; x < w; ++x, out += 4) {
+                    out[0] = out[1] = out[2] = 255;
+                    out[3] = alpha(x + x0, y + y0);
                 }
+            }
             ++_atlas.Version;
             // The outlined cell is the plain one grown by the outline on every side.
             g.X = x0 - outline;
@@ -241,7 +254,7 @@ const Glyph& FontFace::Render(uint32_t cp, int outline) {
             g.AtlasY = ay;
         }
     }
-    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(cell);
     return g;
 }
 
