@@ -238,6 +238,8 @@ public:
     // those of every text it was told it also shows, and makes its buffers long enough for the
     // longest, so the first layout of a hidden label allocates nothing when it shows in play.
     void Prewarm(float pixelsPerUnit);
+    // The scale of the last Prewarm; 0: none yet.
+    float WarmedScale() const { return _warmedAt; }
     // Another text this label shows in play (a house ad's title, each in turn): warmed with its
     // own from now on, at once when the label was warmed before.
     void AlsoShows(std::string_view text);
@@ -245,7 +247,7 @@ public:
 private:
     TextStyle Style(float pixelsPerUnit) const;
     std::vector<std::string> _alsoShows;
-    float _warmedAt = 0;  // the scale of the last Prewarm; 0: none yet
+    float _warmedAt = 0;
     TextLayout _layout;
     std::string _laidContent;
     TextStyle _laidStyle;

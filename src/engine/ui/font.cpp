@@ -194,6 +194,7 @@ const Glyph& FontFace::Render(uint32_t cp, int outline) {
     const uint64_t key = (static_cast<uint64_t>(outline) << 32) | cp;
     if (auto it = _glyphs.find(key); it != _glyphs.end()) return it->second;
     Glyph& g = _glyphs[key];
+    ++_glyphsDrawn;
     TTF_Font* plain = _fonts.empty() ? nullptr : _fonts.front().second;
     TTF_Font* f = FontFor(outline);
     if (!plain || !f || !TTF_GlyphIsProvided32(plain, cp)) return g;

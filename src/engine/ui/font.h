@@ -54,6 +54,10 @@ public:
     const Image& Atlas() const { return _atlas; }
     // Atlas UVs of a glyph's cell.
     void Uv(const Glyph& g, float& u0, float& v0, float& u1, float& v1) const;
+    // Glyphs made so far by every face of the process, each once (drawn into its atlas, or found to
+    // have no ink): what a piece of work cost in glyphs, for budgets that come out the same on every
+    // machine.
+    static uint64_t GlyphsDrawn() { return _glyphsDrawn; }
 
     ~FontFace();
 
@@ -69,6 +73,7 @@ private:
     std::shared_ptr<const std::string> _bytes;
     int _px = 0;
     float _ascent = 0, _lineHeight = 0;
+    static inline uint64_t _glyphsDrawn = 0;
     std::vector<std::pair<int, _TTF_Font*>> _fonts;  // by outline width
     std::unordered_map<uint64_t, Glyph> _glyphs;
     Image _atlas;

@@ -6,6 +6,7 @@
 #include "engine/core/process_state.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/ui/font.h"
 
 namespace engine {
 
@@ -133,6 +134,7 @@ UiModule& UiModule::Instance() {
 }
 
 void UiModule::OnAdded() {
+    _hits.reserve(ReservedHits);
     Input::SetPointerOverControlHook(&EventSystem::IsPointerOverControl);
     Input::SetPressOnControlHook(&EventSystem::IsPressOnControl);
 }
@@ -176,15 +178,22 @@ void UiModule::Run(Pass pass) {
     DrawList& list = ScreenDrawList();
     if (pass == Pass::Draw) list.Clear();
     float listScale = 1;
+    int warmUpBudget = WarmUpGlyphsPerPass;
+    if (pass == Pass::Layout) _warmingUp = false;
     for (size_t i = 0; i < _canvases.size(); ++i) {
         Canvas& c = *_canvases[i];
         Canvas::Fit(screen, c.ReferenceResolution, c._scale, c._size);
-        // A canvas warms every label it holds, hidden panels too, the first time it is laid out at
-        // a scale: a panel shown in play (a gate's big multiplier, a reward) then draws no new
-        // glyph into the atlas in the middle of a run.
+        // A canvas warms every label it holds, hidden panels too, after it is first laid out at a
+        // scale: a panel shown in play (a gate's big multiplier, a reward) then draws no new glyph
+        // into the atlas in the middle of a run. The screens hold a thousand glyphs and more, so
+        // the work is spread over the first frames, a budget a pass; what is shown meanwhile draws
+        // its own glyphs as it lays out. Nothing is kept between passes but each label's warmed
+        // scale, so a canvas or label destroyed in between leaves nothing behind.
         if (pass == Pass::Layout && c._warmedScale != c._scale) {
-            Prewarm(c.GetSceneObject(), c._scale);
-            c._warmedScale = c._scale;
+            if (Prewarm(c.GetSceneObject(), c._scale, warmUpBudget))
+                c._warmedScale = c._scale;
+            else
+                _warmingUp = true;
         }
         glm::vec4 insetPixels(0);
         if (c.UseSafeArea) {
@@ -208,11 +217,19 @@ void UiModule::Run(Pass pass) {
     if (pass == Pass::Draw && _canvases.empty()) list.CanvasSize = screen;
 }
 
-void UiModule::Prewarm(SceneObject& o, float pixelsPerUnit) {
-    for (const auto& comp : o.Components())
-        if (auto* text = dynamic_cast<Text*>(comp.get())) text->Prewarm(pixelsPerUnit);
+bool UiModule::Prewarm(SceneObject& o, float pixelsPerUnit, int& glyphBudget) {
+    for (const auto& comp : o.Components()) {
+        auto* text = dynamic_cast<Text*>(comp.get());
+        if (!text || text->WarmedScale() == pixelsPerUnit) continue;
+        if (glyphBudget <= 0) return false;
+        const uint64_t before = FontFace::GlyphsDrawn();
+        text->Prewarm(pixelsPerUnit);
+        glyphBudget -= static_cast<int>(FontFace::GlyphsDrawn() - before);
+    }
     const Transform& t = o.GetTransform();
-    for (size_t i = 0; i < t.ChildCount(); ++i) Prewarm(t.GetChild(i)->GetSceneObject(), pixelsPerUnit);
+    for (size_t i = 0; i < t.ChildCount(); ++i)
+        if (!Prewarm(t.GetChild(i)->GetSceneObject(), pixelsPerUnit, glyphBudget)) return false;
+    return true;
 }
 
 void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass pass, bool root, UiDraw& draw,

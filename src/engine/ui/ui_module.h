@@ -39,8 +39,15 @@ public:
     void LateFrame() override;
     void BeforeSceneUnload(Scene&) override;
 
+    // Glyphs the warm-up of hidden labels may draw in one layout pass (a label is never cut in two,
+    // so a pass can go past it by one label's worth). Counted in glyphs, not in time, so a scripted
+    // run warms the same labels in the same frames on every machine.
+    static constexpr int WarmUpGlyphsPerPass = 96;
+
     // A layout pass for the current screen size (BeginFrame and LateFrame run one; tests call it).
     void Layout();
+    // Whether the last layout pass left labels of a canvas to warm in the next ones.
+    bool WarmingUp() const { return _warmingUp; }
     // Layout, then the draw list, as LateFrame does.
     void DrawNow();
     // The topmost pointer-catching graphic under a screen point, and the control that takes its
@@ -51,16 +58,21 @@ public:
 private:
     enum class Pass { Layout, Draw };
     void Run(Pass pass);
+    // Warms the texts under `o`, shown or hidden, that are not yet warm at this scale, in tree order,
+    // while `glyphBudget` lasts; true when every one of them is warm.
+    static bool Prewarm(SceneObject& o, float pixelsPerUnit, int& glyphBudget);
     // `cell`, when given, is the object's rect (min, max) as its parent's grid places it.
-    // Warms the glyphs of every text under `o`, shown or hidden, at this scale.
-    static void Prewarm(SceneObject& o, float pixelsPerUnit);
     void Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass pass, bool root, UiDraw& draw,
               const glm::vec2* cell = nullptr);
     void RoutePointer();
     std::vector<Canvas*> _canvases;
+    // Room for more pointer-catching graphics than a busy screen shows, so a panel shown for the
+    // first time in the middle of a run does not grow the list.
+    static constexpr size_t ReservedHits = 256;
     std::vector<Ref<Graphic>> _hits;  // pointer-catching graphics in draw order
     uint64_t _frame = 0;
     float _dt = 0;
+    bool _warmingUp = false;
 };
 
 class EventSystem {

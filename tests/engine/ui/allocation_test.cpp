@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ui_fixture.h"
 
@@ -105,4 +106,51 @@ TEST_F(UiTest, ACounterThatGainsDigitsLaysOutAgainWithoutAllocating) {
         EXPECT_EQ(bench::AllocationCount() - before, 0u);
         EXPECT_EQ(counter.Content, texts.back());
     }
+}
+
+// The warm-up of hidden panels is spread over the first frames; once it is over, a panel shown for
+// the first time in play (a reward, a big multiplier) lays out and draws without allocating, with
+// any number on it.
+TEST_F(UiTest, APanelShownAfterTheWarmUpCostsNoHeapAllocation) {
+    CoinIcon icons;
+    SceneObject& hud = MakeCanvas();
+    // The screen's own rounded bar, shown from the start (its picture is made the first time one is drawn).
+    Box("Bar", hud, {0, 1800}, {1080, 120}).AddComponent<UiImage>().CornerRadius = 20;
+    std::vector<SceneObject*> panels;
+    std::vector<Text*> labels;
+    for (int p = 0; p < 6; ++p) {
+        SceneObject& panel = Box("Reward", hud, {40, 300.0f * static_cast<float>(p)}, {1000, 280});
+        panel.SetActive(false);
+        panel.AddComponent<UiImage>().CornerRadius = 30;
+        for (int l = 0; l < 3; ++l) {
+            auto& t = Box("Line", panel, {0, 90.0f * static_cast<float>(l)}, {1000, 90}).AddComponent<Text>();
+            t.Content = "<color=#ffd84a>BONUS</color> x" + std::to_string(p + 2);
+            t.FontSize = static_cast<float>(71 + 3 * p + l);  // faces of their own
+            t.OutlineWidth = 4;
+            t.Sprites = &icons;
+            labels.push_back(&t);
+        }
+        panels.push_back(&panel);
+    }
+    int frames = 0;
+    do {
+        Frame();
+    } while (UiModule::Instance().WarmingUp() && ++frames < 100);
+    ASSERT_GT(frames, 1) << "more than one pass's worth";
+    ASSERT_FALSE(UiModule::Instance().WarmingUp());
+
+    // Every text the panels will show, made before counting, as the game keeps its own buffers.
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < labels.size(); ++i) texts.push_back("<sprite=0>" + std::to_string(i * 1234567 + 89));
+    for (size_t i = 0; i < labels.size(); ++i) labels[i]->SetText(texts[i]);
+    // Counted: the frames that lay the panels out and draw them (showing one grows the runtime's
+    // own lists of what became active, which is not the UI's).
+    std::uint64_t allocations = 0;
+    for (SceneObject* panel : panels) {
+        panel->SetActive(true);
+        const auto before = bench::AllocationCount();
+        Frame();
+        allocations += bench::AllocationCount() - before;
+    }
+    EXPECT_EQ(allocations, 0u);
 }
