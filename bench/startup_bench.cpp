@@ -67,7 +67,10 @@ Timing Start(std::vector<std::string> argv) {
     return t;
 }
 
-double Median(std::vector<double> v) {
+// The median of one figure of the runs.
+double Median(const std::vector<Timing>& runs, double Timing::*field) {
+    std::vector<double> v;
+    for (const Timing& t : runs) v.push_back(t.*field);
     if (v.empty()) return 0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
@@ -77,11 +80,6 @@ double Median(std::vector<double> v) {
 struct Runs {
     std::vector<Timing> Bare, Game;
     bool Failed = false;
-    double MedianOf(const std::vector<Timing>& runs, double Timing::*field) const {
-        std::vector<double> v;
-        for (const Timing& t : runs) v.push_back(t.*field);
-        return Median(std::move(v));
-    }
 };
 
 Runs StartInTurns(benchmark::State& state, const char* frames) {
@@ -106,8 +104,8 @@ Runs StartInTurns(benchmark::State& state, const char* frames) {
 void BM_StartupBesideABareWindow(benchmark::State& state) {
     const Runs runs = StartInTurns(state, "1");
     if (runs.Failed) state.SkipWithError("a run failed or showed no first frame");
-    const double bf = runs.MedianOf(runs.Bare, &Timing::FirstFrame), bw = runs.MedianOf(runs.Bare, &Timing::Whole),
-                 gf = runs.MedianOf(runs.Game, &Timing::FirstFrame), gw = runs.MedianOf(runs.Game, &Timing::Whole);
+    const double bf = Median(runs.Bare, &Timing::FirstFrame), bw = Median(runs.Bare, &Timing::Whole),
+                 gf = Median(runs.Game, &Timing::FirstFrame), gw = Median(runs.Game, &Timing::Whole);
     state.counters["bare_first_ms"] = bf * 1e3;
     state.counters["game_first_ms"] = gf * 1e3;
     state.counters["first_frame_ratio"] = gf / bf;
@@ -125,9 +123,9 @@ void BM_MenuBesideABareWindow(benchmark::State& state) {
     bool shown = true;
     for (const Timing& g : runs.Game) shown = shown && g.FirstScene > 0;
     if (runs.Failed || !shown) state.SkipWithError("a run failed or showed no menu");
-    const double bf = runs.MedianOf(runs.Bare, &Timing::FirstFrame), gm = runs.MedianOf(runs.Game, &Timing::FirstScene);
+    const double bf = Median(runs.Bare, &Timing::FirstFrame), gm = Median(runs.Game, &Timing::FirstScene);
     state.counters["bare_first_ms"] = bf * 1e3;
-    state.counters["game_first_ms"] = runs.MedianOf(runs.Game, &Timing::FirstFrame) * 1e3;
+    state.counters["game_first_ms"] = Median(runs.Game, &Timing::FirstFrame) * 1e3;
     state.counters["game_menu_ms"] = gm * 1e3;
     state.counters["menu_ratio"] = gm / bf;
 }

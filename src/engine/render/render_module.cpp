@@ -129,6 +129,11 @@ void RenderModule::ShowFirstFrame() {
     glClearColor(kNoCameraGrey.r, kNoCameraGrey.g, kNoCameraGrey.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(_window);
+    SayFirstFrameShown();
+}
+
+void RenderModule::SayFirstFrameShown() {
+    if (_shownOnce) return;
     _shownOnce = true;
     const glm::ivec2 size = DrawableSize();
     Log::Info("first frame shown ({}x{})", size.x, size.y);
@@ -268,11 +273,7 @@ void RenderModule::Draw() {
     _device->EndFrame();
     _device->DiscardDepth();
     SDL_GL_SwapWindow(_window);
-    if (!_shownOnce) {
-        _shownOnce = true;
-        const glm::ivec2 size = DrawableSize();
-        Log::Info("first frame shown ({}x{})", size.x, size.y);
-    }
+    SayFirstFrameShown();  // a hidden window's first frame is its first drawn
     // The first picture of the game itself (the menu on a normal start): what start-up is about for
     // a player, timed by bench/startup_bench beside the first frame.
     if (!_sceneShownOnce && !_order.empty()) {

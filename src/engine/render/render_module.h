@@ -82,7 +82,8 @@ private:
     void RenderScene();
     void WatchFocus();
     void FitToDisplay();
-    void ShowFirstFrame();  // the empty frame, presented as soon as the context exists
+    void ShowFirstFrame();      // the empty frame, presented as soon as the context exists
+    void SayFirstFrameShown();  // the log line startup_bench waits for, once
     // The context current now is a new one: a new device in it, the swap interval again.
     bool AdoptCurrentContext();
     bool StartDevice(std::string& error);

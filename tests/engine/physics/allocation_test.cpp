@@ -20,15 +20,7 @@ TEST_F(PhysicsTest, BodiesThatComeAndGoQueriesAndDestructionsAllocateNothingInPl
     std::vector<SceneObject*> targets;
     for (int i = 0; i < 300; ++i)
         targets.push_back(&Box("Cube", {0, 3.5f, static_cast<float>(i) * 0.7f}).GetSceneObject());
-    std::vector<Rigidbody*> bullets;
-    for (int i = 0; i < 8; ++i) {
-        SceneObject& o = Make("Bullet", {0, 4.5f, 0});
-        auto& body = o.AddComponent<Rigidbody>();
-        body.UseGravity = false;
-        o.AddComponent<SphereCollider>().Radius = 0.2f;
-        o.SetActive(false);
-        bullets.push_back(&body);
-    }
+    const std::vector<Rigidbody*> bullets = ParkedBodies(8, {0, 4.5f, 0});
     std::array<RaycastHit, 10> hits;
     std::array<Collider*, 25> found;
     const auto frame = [&](int f) {
@@ -61,15 +53,7 @@ TEST_F(PhysicsTest, BodiesThatComeAndGoQueriesAndDestructionsAllocateNothingInPl
 // body's list of colliders, which a parked body first fills when it first flies.
 TEST_F(PhysicsTest, MoreBodiesAtOnceThanEverBeforeFitTheRoomMadeAtLoad) {
     for (int i = 0; i < 300; ++i) Box("Cube", {0, 3.5f, static_cast<float>(i) * 0.7f});
-    std::vector<Rigidbody*> pool;
-    for (int i = 0; i < 40; ++i) {
-        SceneObject& o = Make("Bullet", {0, 4.5f, 0});
-        auto& body = o.AddComponent<Rigidbody>();
-        body.UseGravity = false;
-        o.AddComponent<SphereCollider>().Radius = 0.2f;
-        o.SetActive(false);
-        pool.push_back(&body);
-    }
+    const std::vector<Rigidbody*> pool = ParkedBodies(40, {0, 4.5f, 0});
     std::array<RaycastHit, 10> hits;
     // `flying` bodies out at once, side by side, each put back where it left.
     const auto frame = [&](int flying, int f) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/process_state.h"
 #include "engine/core/runtime.h"
@@ -26,6 +27,21 @@ protected:
     }
 
     Scene& ActiveScene() { return Runtime::Get().ActiveScene(); }
+
+    // `count` light bodies without gravity, each with a small sphere, switched off at `at`: a pool
+    // of bullets waiting to fly.
+    std::vector<Rigidbody*> ParkedBodies(int count, const glm::vec3& at) {
+        std::vector<Rigidbody*> pool;
+        for (int i = 0; i < count; ++i) {
+            SceneObject& o = Make("Bullet", at);
+            auto& body = o.AddComponent<Rigidbody>();
+            body.UseGravity = false;
+            o.AddComponent<SphereCollider>().Radius = 0.2f;
+            o.SetActive(false);
+            pool.push_back(&body);
+        }
+        return pool;
+    }
 
     SceneObject& Make(const std::string& name, const glm::vec3& position, int layer = 0, Transform* parent = nullptr) {
         SceneObject& o = ActiveScene().CreateObject(name, parent);
