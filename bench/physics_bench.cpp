@@ -216,18 +216,19 @@ void MovesBroughtIn(benchmark::State& state, Bring&& bring) {
 void BM_Refit500Moved_Ours(benchmark::State& state) {
     MovesBroughtIn(state, [](PhysicsModule& m) { m.SyncQueries(); });
 }
-// The same moves written straight into Bullet: pose and bounding box of each object.
+// The same moves written straight into Bullet's objects, untimed, as the game's are; then Bullet's
+// own update of each object's bounding box in its broadphase is timed. Both sides pay the same
+// pause in the timing, and time only bringing the moves in.
 void BM_Refit500Moved_Bullet(benchmark::State& state) {
     Level& l = TheLevel();
     btAlignedObjectArray<btCollisionObject*>& objects = l.Module.World().getCollisionObjectArray();
     float dz = MoveOf(state);
     for (auto _ : state) {
-        for (int i = 0; i < 500; ++i) {
-            btCollisionObject* o = objects[1 + i * 4];
-            o->getWorldTransform().getOrigin() += btVector3(0, 0, dz);
-            l.Module.World().updateSingleAabb(o);
-        }
+        state.PauseTiming();
+        for (int i = 0; i < 500; ++i) objects[1 + i * 4]->getWorldTransform().getOrigin() += btVector3(0, 0, dz);
         dz = -dz;
+        state.ResumeTiming();
+        for (int i = 0; i < 500; ++i) l.Module.World().updateSingleAabb(objects[1 + i * 4]);
     }
     // Put the cubes back where the transforms say they are, for the benchmarks after this one.
     l.Module.Sync();

@@ -17,7 +17,6 @@ Transform& Component::GetTransform() const { return _object->GetTransform(); }
 
 void Transform::MarkDirty() {
     _worldDirty = true;
-    HasChanged = true;
     ++ChangeCount;
     ++_version;
     for (Transform* c : _children) c->MarkDirty();

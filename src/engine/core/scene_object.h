@@ -88,8 +88,6 @@ public:
     bool IsChildOf(const Transform* ancestor) const;
     Transform* Root();
 
-    // Set whenever this transform or an ancestor moved; the physics sync clears it.
-    bool HasChanged = true;
     // Bumped on every change anywhere, so a consumer can skip a walk when nothing moved.
     static inline uint64_t ChangeCount = 0;
     // Bumped whenever this transform or an ancestor changes (never cleared): a consumer that kept

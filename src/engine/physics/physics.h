@@ -228,6 +228,7 @@ private:
     float _appliedMass = -1.0f;
     glm::vec3 _syncedPosition{0.0f};  // pose written to or read from the transform last
     glm::quat _syncedRotation{1, 0, 0, 0};
+    uint32_t _syncedVersion = ~0u;  // the transform's version Sync last looked at
 };
 
 // The layer names and which layers touch (contacts and triggers). Queries use a layer mask instead.

@@ -3,6 +3,7 @@
 // that queries use.
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
@@ -49,10 +50,15 @@ struct PhysicsModule::Impl {
     LayerPairFilter Filter;
 
     std::vector<Collider*> Colliders;  // registered (enabled) colliders
-    // Their transforms, in the same order: Sync looks at every one, and a component's transform
-    // never changes, so the look costs no call.
-    std::vector<Transform*> ColliderTransforms;
-    std::vector<Transform*> Changed;  // scratch for Sync: the transforms it found moved
+    // Their transforms, in the same order, with the version of each that the collider was last
+    // placed at: Sync looks at every one, and a component's transform never changes, so the look
+    // costs no call. Each collider keeps its own version, so colliders (and a body) that share a
+    // transform never have to agree on who has seen a move.
+    struct Watched {
+        Transform* T = nullptr;
+        uint32_t Version = 0;
+    };
+    std::vector<Watched> ColliderTransforms;
     // Moved since Bullet last saw them: the query index is current, Bullet is told before a step.
     std::vector<Collider*> StaleColliders;
     std::vector<Rigidbody*> StaleBodies;
@@ -86,7 +92,21 @@ struct PhysicsAccess {
     // Sets the collider's world shape and the Bullet shape's scaling from its transform `t` (all of
     // it when `entering` the world, else what changed); true when more than its centre changed.
     static bool Place(Collider& c, const Transform& t, bool entering);
+    // The rest of the world shape, for a new turn or scale.
+    static void Turn(Collider& c, const glm::quat& rot, const glm::vec3& scale);
 };
+
+// Here, so that it inlines into the sync: most moves are of a cube that only moved.
+[[gnu::always_inline]] inline bool PhysicsAccess::Place(Collider& c, const Transform& t, bool entering) {
+    const bool root = !t.Parent();
+    const glm::quat rot = root ? t.LocalRotation() : t.Rotation();
+    const glm::vec3 s = root ? t.LocalScale() : t.LossyScale();
+    const glm::vec3 scale(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z));
+    c._world.Centre = root && c.Center == glm::vec3(0.0f) ? t.LocalPosition() : t.TransformPoint(c.Center);
+    if (!entering && rot == c._placedRotation && scale == c._placedScale) return false;
+    Turn(c, rot, scale);
+    return true;
+}
 
 // Exact tests against a collider's world shape. The ray direction must be unit length; a shape that
 // contains the origin is not hit. `normal` is the outward unit normal at the hit.

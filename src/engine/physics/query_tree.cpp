@@ -13,16 +13,13 @@
 namespace engine {
 namespace {
 
+using query_detail::Abs;
+using query_detail::BoundsOf;
+using query_detail::kMoveMargin;
+
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // Newcomers tested one box at a time before they are worth a rebuild: four blocks of four.
 constexpr size_t kMaxLoose = 16;
-// How much larger than a moved collider its box in the tree is made (world units): Bullet's
-// broadphase uses the same. A query pays for it only with a few more exact tests near movers.
-constexpr float kMoveMargin = 0.05f;
-
-// glm::abs compiles to a compare and branch per component, which axes of any turn mispredict;
-// fabs is a mask.
-inline glm::vec3 Abs(const glm::vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 // Half the size of the box around a world shape.
 inline glm::vec3 ExtentOf(const WorldShape& s) {
@@ -41,19 +38,6 @@ inline glm::vec3 ExtentOf(const WorldShape& s) {
         }
     }
     return glm::vec3(0.0f);
-}
-
-// The exact box of a shape with that extent about `centre`, widened by a few float steps so that a
-// hit the exact test finds on the surface is never outside the box the walk tests first.
-inline void BoundsOf(const glm::vec3& centre, glm::vec3 e, glm::vec3& lo, glm::vec3& hi) {
-    e += (Abs(centre) + e) * 1e-5f + glm::vec3(1e-6f);
-    lo = centre - e;
-    hi = centre + e;
-    // A shape made of NaN (a transform gone wrong) is never hit, and stays out of the build's sorts.
-    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) {
-        lo = glm::vec3(kInf);
-        hi = glm::vec3(-kInf);
-    }
 }
 
 float Area(const glm::vec3& lo, const glm::vec3& hi) {
@@ -84,13 +68,6 @@ bool QueryRay::Make(const glm::vec3& origin, const glm::vec3& direction, float m
 }
 
 // ---- QueryTree ----
-
-void QueryTree::SetBox(Boxes& b, int lane, const glm::vec3& lo, const glm::vec3& hi) {
-    for (int i = 0; i < 3; ++i) {
-        b.B[i][lane] = lo[i];
-        b.B[i + 3][lane] = hi[i];
-    }
-}
 
 void QueryTree::ClearBox(Boxes& b, int lane) { SetBox(b, lane, glm::vec3(kInf), glm::vec3(-kInf)); }
 
@@ -153,14 +130,10 @@ void QueryTree::Remove(uint32_t item) {
     ++_dead;
 }
 
-void QueryTree::Update(uint32_t item, const WorldShape& s, bool resized, glm::vec3& lo, glm::vec3& hi) {
+void QueryTree::Reshape(uint32_t item, const WorldShape& s, glm::vec3& lo, glm::vec3& hi) {
     Item& it = _items[item];
-    if (resized) {
-        it.Shape = s;
-        it.Extent = ExtentOf(s);
-    } else {
-        it.Shape.Centre = s.Centre;
-    }
+    it.Shape = s;
+    it.Extent = ExtentOf(s);
     BoundsOf(s.Centre, it.Extent, lo, hi);
     if (it.Where & kLoose) {
         const uint32_t at = it.Where & ~kLoose;
@@ -168,16 +141,13 @@ void QueryTree::Update(uint32_t item, const WorldShape& s, bool resized, glm::ve
         return;
     }
     // Still inside the box the tree holds for it, and that box not grown far past it (a collider
-    // that shrank gets a tight one again; one that only moved has not shrunk): nothing in the tree
-    // changes.
+    // that shrank gets a tight one again): nothing in the tree changes.
     const Boxes& b = _nodes[it.Where / 4].Box;
     const int lane = static_cast<int>(it.Where % 4);
     const glm::vec3 heldLo(b.B[0][lane], b.B[1][lane], b.B[2][lane]);
     const glm::vec3 heldHi(b.B[3][lane], b.B[4][lane], b.B[5][lane]);
     const glm::vec3 fatLo = lo - kMoveMargin, fatHi = hi + kMoveMargin;
-    if (glm::all(glm::lessThanEqual(heldLo, lo)) && glm::all(glm::lessThanEqual(hi, heldHi)) &&
-        (!resized || Area(heldLo, heldHi) <= 2.0f * Area(fatLo, fatHi)))
-        return;
+    if (Holds(it.Where, lo, hi) && Area(heldLo, heldHi) <= 2.0f * Area(fatLo, fatHi)) return;
     SetLeafBox(it.Where, fatLo, fatHi);
 }
 
@@ -360,16 +330,9 @@ void QueryTree::Refit() {
     if (_cost > 2.0 * static_cast<double>(_builtCost) + 1e-3) _rebuildWanted = true;
 }
 
-void QueryTree::Bounds(uint32_t item, glm::vec3& lo, glm::vec3& hi) const {
-    const Item& it = _items[item];
-    BoundsOf(it.Shape.Centre, it.Extent, lo, hi);
-}
-
 // ---- QueryIndex ----
 
 namespace {
-
-uint32_t LayerBit(const Collider& c) { return 1u << (static_cast<unsigned>(c.Layer()) & 31u); }
 
 bool SameShape(const WorldShape& a, const WorldShape& b) {
     return a.Type == b.Type && a.Centre == b.Centre && a.AxisX == b.AxisX && a.AxisY == b.AxisY && a.AxisZ == b.AxisZ &&
@@ -402,25 +365,17 @@ void QueryIndex::Remove(Collider& c) {
     Handles[slot] = 0;
 }
 
-void QueryIndex::Update(Collider& c, bool resized) {
-    const size_t slot = PhysicsAccess::Slot(c);
-    if (slot >= Handles.size() || Handles[slot] == 0) return;
-    const uint32_t h = Handles[slot];
-    QueryTree& tree = (h & kMovingBit) ? Moving : Resting;
-    const uint32_t item = (h & ~kMovingBit) - 1;
-    // A pose written again unchanged moves nothing a query could see.
+void QueryIndex::Reshape(Collider& c, QueryTree& tree, uint32_t item) {
     const WorldShape& now = c.GetWorldShape();
     const WorldShape& held = tree.Shape(item);
-    if (resized ? SameShape(held, now) : held.Centre == now.Centre) return;
+    if (SameShape(held, now)) return;  // a pose written again unchanged
     glm::vec3 lo, hi, lo2, hi2;
     tree.Bounds(item, lo, hi);
     // The shape as it was goes into the journal before the tree holds the new one.
-    Physics::Change& change = Changes.Add(lo, hi, LayerBit(c), &held, nullptr);
-    tree.Update(item, now, resized, lo2, hi2);
+    Physics::Change& change = Changes.Add(lo, hi, LayerBit(c), &held, &now);
+    tree.Reshape(item, now, lo2, hi2);
     change.Lo = glm::min(lo, lo2);
     change.Hi = glm::max(hi, hi2);
-    change.HasAfter = true;
-    change.After = tree.Shape(item);
 }
 
 void QueryIndex::MoveSlot(size_t from, size_t to) {

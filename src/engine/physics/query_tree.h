@@ -18,13 +18,39 @@
 // removals pile up. Nothing allocates once the vectors have grown; each build leaves room for as
 // many colliders again, so colliders that come and go in play fill room made at load.
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <glm/common.hpp>
 #include <glm/vec3.hpp>
+#include <limits>
 #include <vector>
 
 #include "engine/physics/physics.h"
 
 namespace engine {
+
+namespace query_detail {
+// How much larger than a moved collider its box in the tree is made (world units): Bullet's
+// broadphase uses the same. A query pays for it only with a few more exact tests near movers.
+constexpr float kMoveMargin = 0.05f;
+
+// glm::abs compiles to a compare and branch per component, which axes of any turn mispredict;
+// fabs is a mask.
+inline glm::vec3 Abs(const glm::vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// The exact box of a shape with that extent about `centre`, widened by a few float steps so that a
+// hit the exact test finds on the surface is never outside the box the walk tests first.
+inline void BoundsOf(const glm::vec3& centre, glm::vec3 e, glm::vec3& lo, glm::vec3& hi) {
+    e += (Abs(centre) + e) * 1e-5f + glm::vec3(1e-6f);
+    lo = centre - e;
+    hi = centre + e;
+    // A shape made of NaN (a transform gone wrong) is never hit, and stays out of the build's sorts.
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) {
+        lo = glm::vec3(std::numeric_limits<float>::infinity());
+        hi = -lo;
+    }
+}
+}  // namespace query_detail
 
 // A ray prepared for box tests: unit direction, its reciprocal (a huge finite stand-in for 1/0,
 // which keeps the slab test free of 0 * inf), and which face of a box each axis enters first.
@@ -51,8 +77,11 @@ public:
     // Adds a collider with the given world shape; returns its item number, valid until Prepare.
     uint32_t Insert(Collider* c, const WorldShape& s);
     void Remove(uint32_t item);
-    // `resized`: more than the centre of the shape changed. The item's new bounds into lo, hi.
-    void Update(uint32_t item, const WorldShape& s, bool resized, glm::vec3& lo, glm::vec3& hi);
+    // A new shape of the same size and turn at `centre`: the item's new bounds into lo, hi. Here, so
+    // that it inlines into the sync, as hundreds of cubes may move in a frame.
+    void Move(uint32_t item, const glm::vec3& centre, glm::vec3& lo, glm::vec3& hi);
+    // Any other new shape (turned or resized); the same.
+    void Reshape(uint32_t item, const WorldShape& s, glm::vec3& lo, glm::vec3& hi);
     // Room for `items` colliders from now on: builds keep it instead of making their own (the
     // module's count with its room for more, so a tree that fills up in play does not grow).
     void Reserve(size_t items);
@@ -68,7 +97,9 @@ public:
     }
     bool Empty() const { return _live == 0; }
     // The item's exact box (not the margin the tree may hold for it) and its shape.
-    void Bounds(uint32_t item, glm::vec3& lo, glm::vec3& hi) const;
+    void Bounds(uint32_t item, glm::vec3& lo, glm::vec3& hi) const {
+        query_detail::BoundsOf(_items[item].Shape.Centre, _items[item].Extent, lo, hi);
+    }
     const WorldShape& Shape(uint32_t item) const { return _items[item].Shape; }
     size_t NodeCount() const { return _nodes.size(); }
     size_t LooseCount() const { return _looseItems.size(); }
@@ -101,7 +132,19 @@ private:
     void Refit();
     void SetLeafBox(uint32_t where, const glm::vec3& lo, const glm::vec3& hi);
     int32_t BuildNode(uint32_t* refs, uint32_t count, int depth);
-    static void SetBox(Boxes& b, int lane, const glm::vec3& lo, const glm::vec3& hi);
+    static void SetBox(Boxes& b, int lane, const glm::vec3& lo, const glm::vec3& hi) {
+        for (int i = 0; i < 3; ++i) {
+            b.B[i][lane] = lo[i];
+            b.B[i + 3][lane] = hi[i];
+        }
+    }
+    // Whether the box the tree holds at `where` contains [lo, hi].
+    bool Holds(uint32_t where, const glm::vec3& lo, const glm::vec3& hi) const {
+        const Boxes& b = _nodes[where / 4].Box;
+        const uint32_t lane = where % 4;
+        return b.B[0][lane] <= lo.x && b.B[1][lane] <= lo.y && b.B[2][lane] <= lo.z && hi.x <= b.B[3][lane] &&
+               hi.y <= b.B[4][lane] && hi.z <= b.B[5][lane];
+    }
     static void ClearBox(Boxes& b, int lane);
     // Lanes (bit i for box i) that the ray enters within [0, limit], and their entry distances.
     static unsigned RayLanes(const Boxes& b, const QueryRay& r, float limit, float tnear[4]);
@@ -167,13 +210,59 @@ struct QueryIndex {
     static constexpr uint32_t kMovingBit = 0x80000000u;
     void Insert(Collider& c, bool moving);
     void Remove(Collider& c);
-    void Update(Collider& c, bool resized);
+    // The collider in module slot `slot` was placed again; `resized`: more than its centre changed.
+    void Update(Collider& c, size_t slot, bool resized);
     // The module moved the collider in slot `from` to slot `to` (the one it freed).
     void MoveSlot(size_t from, size_t to);
     void Prepare();
     // Room for `colliders` in both trees and the handles.
     void Reserve(size_t colliders);
+
+private:
+    void Reshape(Collider& c, QueryTree& tree, uint32_t item);
 };
+
+// ---- moves, here so that they inline into the sync ----
+
+[[gnu::always_inline]] inline void QueryTree::Move(uint32_t item, const glm::vec3& centre, glm::vec3& lo,
+                                                   glm::vec3& hi) {
+    Item& it = _items[item];
+    it.Shape.Centre = centre;
+    query_detail::BoundsOf(centre, it.Extent, lo, hi);
+    if (it.Where & kLoose) {
+        const uint32_t at = it.Where & ~kLoose;
+        SetBox(_loose[at / 4], static_cast<int>(at % 4), lo, hi);
+        return;
+    }
+    // Still inside the box the tree holds for it: nothing in the tree changes.
+    if (!Holds(it.Where, lo, hi)) SetLeafBox(it.Where, lo - query_detail::kMoveMargin, hi + query_detail::kMoveMargin);
+}
+
+inline uint32_t LayerBit(const Collider& c) { return 1u << (static_cast<unsigned>(c.Layer()) & 31u); }
+
+[[gnu::always_inline]] inline void QueryIndex::Update(Collider& c, size_t slot, bool resized) {
+    if (slot >= Handles.size() || Handles[slot] == 0) return;
+    const uint32_t h = Handles[slot];
+    QueryTree& tree = (h & kMovingBit) ? Moving : Resting;
+    const uint32_t item = (h & ~kMovingBit) - 1;
+    if (resized) return Reshape(c, tree, item);
+    // A pose written again unchanged moves nothing a query could see.
+    const glm::vec3 centre = c.GetWorldShape().Centre;
+    const WorldShape& held = tree.Shape(item);
+    if (held.Centre == centre) return;
+    glm::vec3 lo, hi, lo2, hi2;
+    tree.Bounds(item, lo, hi);
+    // The shape as it was goes into the journal before the tree holds the new one; the new one is
+    // the same but for its centre, taken from the copy just written (read back whole, as it was
+    // stored, rather than from the tree's item once its centre has changed there).
+    Physics::Change& change = Changes.Add(lo, hi, LayerBit(c), &held, nullptr);
+    change.HasAfter = true;
+    change.After = change.Before;
+    change.After.Centre = centre;
+    tree.Move(item, centre, lo2, hi2);
+    change.Lo = glm::min(lo, lo2);
+    change.Hi = glm::max(hi, hi2);
+}
 
 // ---- the walks, here so that they inline into each query ----
 

@@ -30,20 +30,13 @@ bool SamePose(const btTransform& a, const btTransform& b) {
 // A collider on a root object with no offset, as most cubes are, is placed from the transform's
 // own values, with no matrix and no call; one that only moved keeps its axes and size. Both matter
 // when hundreds of colliders move in one frame.
-bool PhysicsAccess::Place(Collider& c, const Transform& t, bool entering) {
-    const bool root = !t.Parent();
-    const glm::quat rot = root ? t.LocalRotation() : t.Rotation();
-    const glm::vec3 s = root ? t.LocalScale() : t.LossyScale();
-    const glm::vec3 scale(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z));
-    c._world.Centre = root && c.Center == glm::vec3(0.0f) ? t.LocalPosition() : t.TransformPoint(c.Center);
-    if (!entering && rot == c._placedRotation && scale == c._placedScale) return false;
+void PhysicsAccess::Turn(Collider& c, const glm::quat& rot, const glm::vec3& scale) {
     c._world.AxisX = rot * glm::vec3(1, 0, 0);
     c._world.AxisY = rot * glm::vec3(0, 1, 0);
     c._world.AxisZ = rot * glm::vec3(0, 0, 1);
     c._measuredScaling = c.Measure(scale, c._world);
     c._placedRotation = rot;
     c._placedScale = scale;
-    return true;
 }
 
 namespace {
@@ -173,7 +166,7 @@ void PhysicsModule::Register(Collider& c) {
     c._module = this;
     c._slot = w.Colliders.size();
     w.Colliders.push_back(&c);
-    w.ColliderTransforms.push_back(&c.GetTransform());
+    w.ColliderTransforms.push_back({&c.GetTransform(), c.GetTransform().Version()});
     c._pending = true;
     w.PendingColliders.push_back(&c);
 }
@@ -305,7 +298,7 @@ void PhysicsModule::MakeRoom() {
     if (w.Colliders.size() + 16 > w.RoomForColliders) {
         w.RoomForColliders = room(w.Colliders.size());
         for (auto* list : {&w.Colliders, &w.StaleColliders, &w.PendingColliders}) list->reserve(w.RoomForColliders);
-        for (auto* list : {&w.ColliderTransforms, &w.Changed}) list->reserve(w.RoomForColliders);
+        w.ColliderTransforms.reserve(w.RoomForColliders);
         w.Index.Reserve(w.RoomForColliders);
     }
     if (w.Bodies.size() + 16 > w.RoomForBodies) {
@@ -404,25 +397,25 @@ void PhysicsModule::SyncQueries() {
     // for it first: frame statistics count it here, not in the caller's section.
     FrameStats::Scope timed(_statsSection);
     for (Rigidbody* b : w.Bodies) {
-        if (!b->GetTransform().HasChanged || !b->_inBullet || b->_staleInBullet) continue;
+        const uint32_t version = b->GetTransform().Version();
+        if (version == b->_syncedVersion) continue;
+        b->_syncedVersion = version;
+        if (!b->_inBullet || b->_staleInBullet) continue;
         b->_staleInBullet = true;
         w.StaleBodies.push_back(b);
     }
-    // Several colliders (and a body) may share a transform: its flag is cleared once all have looked.
-    w.Changed.clear();
-    for (size_t i = 0; i < w.Colliders.size(); ++i) {
-        Transform& t = *w.ColliderTransforms[i];
-        if (!t.HasChanged) continue;
+    for (size_t i = 0; i < w.ColliderTransforms.size(); ++i) {
+        Impl::Watched& seen = w.ColliderTransforms[i];
+        const Transform& t = *seen.T;
+        if (t.Version() == seen.Version) continue;
+        seen.Version = t.Version();
         Collider* c = w.Colliders[i];
-        w.Changed.push_back(&t);
-        w.Index.Update(*c, PhysicsAccess::Place(*c, t, false));
+        w.Index.Update(*c, i, PhysicsAccess::Place(*c, t, false));
         if (!c->_staleInBullet) {
             c->_staleInBullet = true;
             w.StaleColliders.push_back(c);
         }
     }
-    for (Rigidbody* b : w.Bodies) b->GetTransform().HasChanged = false;
-    for (Transform* t : w.Changed) t->HasChanged = false;
     w.SyncedChangeCount = Transform::ChangeCount;
     w.Index.Prepare();
 }

@@ -237,6 +237,32 @@ TEST_F(QueryTest, MovedInactiveAndRemovedCollidersAreSeenAsTheyAreNow) {
     EXPECT_NEAR(Physics::Raycast(from, ahead, 20)->Distance, 6.5f, 1e-4f);
 }
 
+// Colliders that share a transform each follow every move of it, however the moves and the
+// queries between them fall: each keeps its own record of the moves it has seen.
+TEST_F(QueryTest, CollidersSharingATransformEachFollowItsMoves) {
+    SceneObject& pair = Make("Pair", {0, 3.5f, 60}, kCube);
+    pair.AddComponent<BoxCollider>();
+    SphereCollider& ahead = pair.AddComponent<SphereCollider>();
+    ahead.Radius = 0.25f;
+    ahead.Center = {0, 0, 2};  // a ball two units in front of the box
+    const glm::vec3 down{0, -1, 0};
+    const auto heightAt = [&](float z) {
+        const std::optional<RaycastHit> h = Physics::Raycast({0, 10, z}, down, 20, 1u << kCube);
+        return h && h->Collider->GetSceneObject().Name == "Pair" ? 10 - h->Distance : -1.0f;
+    };
+    EXPECT_NEAR(heightAt(60), 4.0f, 1e-4f);
+    EXPECT_NEAR(heightAt(62), 3.75f, 1e-4f);
+    for (const float z : {70.0f, 71.0f, 80.0f}) {
+        pair.GetTransform().SetPosition({0, 3.5f, z});
+        if (z != 71.0f) {  // two moves before the next query, and one after each
+            EXPECT_NEAR(heightAt(z), 4.0f, 1e-4f) << z;
+            EXPECT_NEAR(heightAt(z + 2), 3.75f, 1e-4f) << z;
+            EXPECT_LT(heightAt(60), 0.0f) << z;
+            EXPECT_LT(heightAt(62), 0.0f) << z;
+        }
+    }
+}
+
 // How far a point lies off the surface of a shape (0 on it).
 float OffSurface(const WorldShape& s, const glm::vec3& p) {
     const glm::vec3 rel = p - s.Centre;
