@@ -205,6 +205,21 @@ public:
     }
 };
 
+// Reads `json` into `asset` as the asset database reads `file`; the problems it reports.
+std::vector<std::string> LoadInto(engine::Asset& asset, const char* json, const char* file,
+                                  engine::AssetResolver* assets = nullptr) {
+    nlohmann::json j = nlohmann::json::parse(json);
+    std::vector<std::string> errors;
+    engine::ReflectContext ctx;
+    ctx.Assets = assets;
+    ctx.Errors = &errors;
+    ctx.File = file;
+    engine::Reflector r(engine::Reflector::Mode::Load, j, ctx);
+    asset.Reflect(r);
+    r.CheckUnknownKeys();
+    return errors;
+}
+
 TEST_F(MaterialTest, LoadsFromDesignerJsonAndRefusesMistakes) {
     struct Case {
         const char* Json;
@@ -220,16 +235,8 @@ TEST_F(MaterialTest, LoadsFromDesignerJsonAndRefusesMistakes) {
     };
     Assets assets;
     for (const Case& c : cases) {
-        nlohmann::json j = nlohmann::json::parse(c.Json);
-        std::vector<std::string> errors;
-        engine::ReflectContext ctx;
-        ctx.Assets = &assets;
-        ctx.Errors = &errors;
-        ctx.File = "materials/test.json";
         Material m;
-        engine::Reflector r(engine::Reflector::Mode::Load, j, ctx);
-        m.Reflect(r);
-        r.CheckUnknownKeys();
+        const std::vector<std::string> errors = LoadInto(m, c.Json, "materials/test.json", &assets);
         if (!c.ErrorContains) {
             EXPECT_TRUE(errors.empty()) << c.Json << ": " << (errors.empty() ? "" : errors.front());
             EXPECT_EQ(m.Shader, "unlit");
@@ -239,7 +246,9 @@ TEST_F(MaterialTest, LoadsFromDesignerJsonAndRefusesMistakes) {
             EXPECT_FALSE(m.Has(Props::Smoothness)) << "what the file leaves out keeps the default";
             // And back out under the same names.
             nlohmann::json out;
-            engine::Reflector w(engine::Reflector::Mode::Save, out, ctx);
+            engine::ReflectContext saving;
+            saving.Assets = &assets;
+            engine::Reflector w(engine::Reflector::Mode::Save, out, saving);
             m.Reflect(w);
             EXPECT_EQ(out["_BaseMap"], "Face");
             EXPECT_EQ(out["Shader"], "unlit");
@@ -331,15 +340,8 @@ TEST_F(MaterialTest, RadialGradientRefusesASpotThatCannotBeBuilt) {
         {R"({"Size": 4096})", "/Size"},
     };
     for (const Case& c : cases) {
-        nlohmann::json j = nlohmann::json::parse(c.Json);
-        std::vector<std::string> errors;
-        engine::ReflectContext ctx;
-        ctx.Errors = &errors;
-        ctx.File = "gradients/test.json";
         engine::RadialGradient spot;
-        engine::Reflector r(engine::Reflector::Mode::Load, j, ctx);
-        spot.Reflect(r);
-        r.CheckUnknownKeys();
+        const std::vector<std::string> errors = LoadInto(spot, c.Json, "gradients/test.json");
         if (!c.ErrorAt) {
             EXPECT_TRUE(errors.empty()) << c.Json << ": " << (errors.empty() ? "" : errors.front());
             EXPECT_EQ(spot.GetImage()->Width, 64);
