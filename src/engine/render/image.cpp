@@ -1,6 +1,7 @@
 #include "engine/render/image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/common.hpp>
 
 namespace engine {
@@ -56,6 +57,23 @@ Image MakeVerticalGradient(const glm::vec4& top, const glm::vec4& bottom, int he
         }
         img.Set(0, y, ToBytes(c));
     }
+    return img;
+}
+
+Image MakeRadialGradient(const glm::vec4& inner, const glm::vec4& outer, float fade, int size) {
+    Image img;
+    img.Resize(std::max(size, 4), std::max(size, 4));
+    img.Filter = TextureFilter::Linear;
+    // Radius 1 falls on the centres of the rim pixels: the picture's edge is all `outer`, and clamped
+    // sampling carries it beyond.
+    const float half = static_cast<float>(img.Width) * 0.5f, rim = half - 0.5f;
+    const float start = 1 - std::clamp(fade, 0.001f, 1.0f);
+    for (int y = 0; y < img.Height; ++y)
+        for (int x = 0; x < img.Width; ++x) {
+            const float r = std::hypot(static_cast<float>(x) + 0.5f - half, static_cast<float>(y) + 0.5f - half) / rim;
+            const float k = std::clamp((r - start) / (1 - start), 0.0f, 1.0f);
+            img.Set(x, y, ToBytes(glm::mix(inner, outer, k * k * (3 - 2 * k))));
+        }
     return img;
 }
 

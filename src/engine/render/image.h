@@ -92,6 +92,10 @@ glm::ivec2 HalveForMip(const uint8_t* pixels, glm::ivec2 size, std::vector<uint8
 // A vertical gradient from `top` to `bottom` (colours in 0..1), linear filtered: skies and backdrops.
 Image MakeVerticalGradient(const glm::vec4& top, const glm::vec4& bottom, int height = 64,
                            const glm::vec4* middle = nullptr);
+// A size x size round spot, linear filtered: `inner` at the centre easing into `outer` over the outer
+// `fade` share of the radius (1: from the very centre), and `outer` on the rim pixels and in the
+// corners, so a quad drawn with it shows no edge. Soft shadows, glows and light pools.
+Image MakeRadialGradient(const glm::vec4& inner, const glm::vec4& outer, float fade = 1, int size = 64);
 // A width x height picture of one colour.
 Image MakeSolidImage(const glm::vec4& color, int width = 1, int height = 1);
 

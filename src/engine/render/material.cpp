@@ -296,19 +296,26 @@ void Material::Reflect(Reflector& r) {
     }
 }
 
-// ---- SkyGradient ----
+// ---- SkyGradient, RadialGradient ----
+
+namespace {
+// The picture is built on first use and again whenever the values it was built from change (the
+// tuning screen and tests edit them); the version moves on so the GPU copy follows.
+template <typename Built, typename Build>
+const Image* BuiltImage(Image& image, std::optional<Built>& built, const Built& now, Build build) {
+    if (built != now) {
+        const uint32_t version = image.Version;
+        image = build();
+        image.Version = version + 1;
+        built = now;
+    }
+    return &image;
+}
+}  // namespace
 
 const Image* SkyGradient::GetImage() const {
-    if (_builtHeight != Height || _builtFrom[0] != Top || _builtFrom[1] != Middle || _builtFrom[2] != Bottom) {
-        const uint32_t version = _image.Version;
-        _image = MakeVerticalGradient(Top, Bottom, std::max(Height, 2), &Middle);
-        _image.Version = version + 1;
-        _builtFrom[0] = Top;
-        _builtFrom[1] = Middle;
-        _builtFrom[2] = Bottom;
-        _builtHeight = Height;
-    }
-    return &_image;
+    return BuiltImage(_image, _built, Built{Top, Middle, Bottom, Height},
+                      [&] { return MakeVerticalGradient(Top, Bottom, std::max(Height, 2), &Middle); });
 }
 
 void SkyGradient::Reflect(Reflector& r) {
@@ -316,6 +323,23 @@ void SkyGradient::Reflect(Reflector& r) {
     r("Middle", Middle);
     r("Bottom", Bottom);
     r("Height", Height);
+}
+
+const Image* RadialGradient::GetImage() const {
+    return BuiltImage(_image, _built, Built{Inner, Outer, Fade, Size},
+                      [&] { return MakeRadialGradient(Inner, Outer, Fade, std::clamp(Size, MinSize, MaxSize)); });
+}
+
+void RadialGradient::Reflect(Reflector& r) {
+    r("Inner", Inner);
+    r("Outer", Outer);
+    r("Fade", Fade);
+    r("Size", Size);
+    if (!r.IsLoading()) return;
+    if (!(Fade > 0 && Fade <= 1)) r.Error(r.Pointer() + "/Fade", "must be in (0, 1]");
+    if (Size < MinSize || Size > MaxSize)
+        r.Error(r.Pointer() + "/Size",
+                "must be " + std::to_string(MinSize) + " to " + std::to_string(MaxSize) + " pixels");
 }
 
 }  // namespace engine

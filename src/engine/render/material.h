@@ -14,10 +14,11 @@
 //
 // Designer file (type "Material"):
 //   { "Shader": "lit", "_BaseColor": "#ffcc33", "_BaseMap": "CubeFaceCat", "_RimPower": 2.5 }
-// "_BaseMap" names any asset that implements ImageSource (a picture, a sky gradient).
+// "_BaseMap" names any asset that implements ImageSource (a picture, a sky or radial gradient).
 #include <cstdint>
 #include <glm/vec4.hpp>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -151,7 +152,9 @@ private:
     std::vector<VariantList> _variantLists;            // fewer: one per list of pictures asked for
 };
 
-// Designer asset "SkyGradient": a vertical gradient texture for backdrops, usable as "_BaseMap".
+// Designer asset "SkyGradient": a vertical gradient texture, usable as "_BaseMap" and as a sprite:
+// skies and backdrops, and fades on screens (a colour easing into its own transparent self).
+//   { "type": "SkyGradient", "Top": "#3d9bff", "Middle": "#9fd8ff", "Bottom": "#e8f7ff", "Height": 128 }
 class SkyGradient final : public Asset, public ImageSource {
 public:
     glm::vec4 Top{0.42f, 0.72f, 1.0f, 1.0f};
@@ -162,9 +165,39 @@ public:
     void Reflect(Reflector& r) override;
 
 private:
+    struct Built {
+        glm::vec4 Top, Middle, Bottom;
+        int Height;
+        bool operator==(const Built&) const = default;
+    };
     mutable Image _image;
-    mutable glm::vec4 _builtFrom[3]{};
-    mutable int _builtHeight = 0;
+    mutable std::optional<Built> _built;
+};
+
+// Designer asset "RadialGradient": a soft round spot, usable as "_BaseMap" and as a sprite: blob
+// shadows, glows and pools of light that fade out before the edge of the quad they are drawn on.
+//   { "type": "RadialGradient", "Inner": "#00000050", "Outer": "#00000000", "Fade": 0.8, "Size": 64 }
+// Fade is the outer share of the radius over which Inner eases into Outer (1: from the centre).
+class RadialGradient final : public Asset, public ImageSource {
+public:
+    glm::vec4 Inner{1, 1, 1, 1};
+    glm::vec4 Outer{1, 1, 1, 0};
+    float Fade = 1;
+    int Size = 64;
+    const Image* GetImage() const override;
+    void Reflect(Reflector& r) override;
+
+    static constexpr int MinSize = 4, MaxSize = 512;
+
+private:
+    struct Built {
+        glm::vec4 Inner, Outer;
+        float Fade;
+        int Size;
+        bool operator==(const Built&) const = default;
+    };
+    mutable Image _image;
+    mutable std::optional<Built> _built;
 };
 
 }  // namespace engine

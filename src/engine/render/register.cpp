@@ -13,6 +13,7 @@ void RegisterRenderTypes() {
     TypeRegistry::RegisterComponent<AutoDeactivate>("AutoDeactivate");
     TypeRegistry::RegisterAsset<Material>("Material");
     TypeRegistry::RegisterAsset<SkyGradient>("SkyGradient");
+    TypeRegistry::RegisterAsset<RadialGradient>("RadialGradient");
 }
 
 }  // namespace engine

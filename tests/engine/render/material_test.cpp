@@ -205,6 +205,21 @@ public:
     }
 };
 
+// Reads `json` into `asset` as the asset database reads `file`; the problems it reports.
+std::vector<std::string> LoadInto(engine::Asset& asset, const char* json, const char* file,
+                                  engine::AssetResolver* assets = nullptr) {
+    nlohmann::json j = nlohmann::json::parse(json);
+    std::vector<std::string> errors;
+    engine::ReflectContext ctx;
+    ctx.Assets = assets;
+    ctx.Errors = &errors;
+    ctx.File = file;
+    engine::Reflector r(engine::Reflector::Mode::Load, j, ctx);
+    asset.Reflect(r);
+    r.CheckUnknownKeys();
+    return errors;
+}
+
 TEST_F(MaterialTest, LoadsFromDesignerJsonAndRefusesMistakes) {
     struct Case {
         const char* Json;
@@ -220,16 +235,8 @@ TEST_F(MaterialTest, LoadsFromDesignerJsonAndRefusesMistakes) {
     };
     Assets assets;
     for (const Case& c : cases) {
-        nlohmann::json j = nlohmann::json::parse(c.Json);
-        std::vector<std::string> errors;
-        engine::ReflectContext ctx;
-        ctx.Assets = &assets;
-        ctx.Errors = &errors;
-        ctx.File = "materials/test.json";
         Material m;
-        engine::Reflector r(engine::Reflector::Mode::Load, j, ctx);
-        m.Reflect(r);
-        r.CheckUnknownKeys();
+        const std::vector<std::string> errors = LoadInto(m, c.Json, "materials/test.json", &assets);
         if (!c.ErrorContains) {
             EXPECT_TRUE(errors.empty()) << c.Json << ": " << (errors.empty() ? "" : errors.front());
             EXPECT_EQ(m.Shader, "unlit");
@@ -239,7 +246,9 @@ TEST_F(MaterialTest, LoadsFromDesignerJsonAndRefusesMistakes) {
             EXPECT_FALSE(m.Has(Props::Smoothness)) << "what the file leaves out keeps the default";
             // And back out under the same names.
             nlohmann::json out;
-            engine::Reflector w(engine::Reflector::Mode::Save, out, ctx);
+            engine::ReflectContext saving;
+            saving.Assets = &assets;
+            engine::Reflector w(engine::Reflector::Mode::Save, out, saving);
             m.Reflect(w);
             EXPECT_EQ(out["_BaseMap"], "Face");
             EXPECT_EQ(out["Shader"], "unlit");
@@ -263,3 +272,83 @@ TEST_F(MaterialTest, SkyGradientRebuildsWhenItsColoursChange) {
 }
 
 }  // namespace
+
+// A soft spot drawn on a quad must not show the quad: every pixel of its rim is the outer colour
+// exactly, it is the inner colour at the centre, and it only ever fades on the way out.
+TEST_F(MaterialTest, RadialGradientFadesToItsOuterColourBeforeTheEdge) {
+    struct Case {
+        const char* What;
+        float Fade;
+        int Size;
+        float SolidOut;  // share of the radius that is still the inner colour
+    };
+    const Case cases[] = {
+        {"fading from the centre", 1, 64, 0},
+        {"solid out to half the radius", 0.5f, 64, 0.45f},
+        {"an odd size", 0.8f, 33, 0.15f},
+        {"the smallest picture", 1, engine::RadialGradient::MinSize, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        engine::RadialGradient spot;
+        spot.Inner = {0, 0, 0, 0.3f};
+        spot.Outer = {0, 0, 0, 0};
+        spot.Fade = c.Fade;
+        spot.Size = c.Size;
+        const engine::Image& img = *spot.GetImage();
+        ASSERT_TRUE(img.Valid());
+        ASSERT_EQ(img.Width, c.Size);
+        ASSERT_EQ(img.Height, c.Size);
+        EXPECT_EQ(img.Filter, engine::TextureFilter::Linear) << "smooth when stretched over a large quad";
+        const int n = c.Size - 1;
+        for (int i = 0; i <= n; ++i)
+            for (const glm::ivec2 p : {glm::ivec2(i, 0), glm::ivec2(i, n), glm::ivec2(0, i), glm::ivec2(n, i)})
+                ASSERT_EQ(img.Get(p.x, p.y).a, 0) << "rim pixel " << p.x << "," << p.y;
+
+        // Along the middle row from the centre out, and along the diagonal.
+        const int mid = c.Size / 2;
+        if (c.Size >= 16) {
+            EXPECT_NEAR(img.Get(mid, mid).a, 77, 3) << "the inner colour at the centre";
+        }
+        int previous = 255;
+        for (int x = mid; x <= n; ++x) {
+            EXPECT_LE(img.Get(x, mid).a, previous) << "column " << x;
+            previous = img.Get(x, mid).a;
+        }
+        previous = 255;
+        for (int d = mid; d <= n; ++d) {
+            EXPECT_LE(img.Get(d, d).a, previous) << "diagonal " << d;
+            previous = img.Get(d, d).a;
+        }
+        const int solid = mid + static_cast<int>(c.SolidOut * static_cast<float>(mid)) - 1;
+        if (c.SolidOut > 0) {
+            EXPECT_NEAR(img.Get(solid, mid).a, 77, 1) << "column " << solid;
+        }
+    }
+}
+
+TEST_F(MaterialTest, RadialGradientRefusesASpotThatCannotBeBuilt) {
+    struct Case {
+        const char* Json;
+        const char* ErrorAt;  // nullptr: loads cleanly
+    };
+    const Case cases[] = {
+        {R"({"Inner": "#00000050", "Outer": "#00000000", "Fade": 0.8, "Size": 64})", nullptr},
+        {R"({"Fade": 0})", "/Fade"},
+        {R"({"Fade": 1.5})", "/Fade"},
+        {R"({"Size": 2})", "/Size"},
+        {R"({"Size": 4096})", "/Size"},
+    };
+    for (const Case& c : cases) {
+        engine::RadialGradient spot;
+        const std::vector<std::string> errors = LoadInto(spot, c.Json, "gradients/test.json");
+        if (!c.ErrorAt) {
+            EXPECT_TRUE(errors.empty()) << c.Json << ": " << (errors.empty() ? "" : errors.front());
+            EXPECT_EQ(spot.GetImage()->Width, 64);
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << c.Json;
+            EXPECT_NE(errors.front().find(std::string("gradients/test.json: ") + c.ErrorAt), std::string::npos)
+                << errors.front();
+        }
+    }
+}

@@ -1,11 +1,13 @@
 #pragma once
 // The UI's own designer files (templates/ui, pictures/ui, ui, and the sounds it plays), copied apart from the rest of
-// the game's assets and loaded, and the screen root made from its template as the game makes it.
+// the game's assets (with what else a test asks for) and loaded, and the screen root made from its template as the game
+// makes it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_module.h"
@@ -41,6 +43,10 @@ protected:
             fs::create_directories(_root / dir);
             fs::copy(assets / dir, _root / dir, fs::copy_options::recursive);
         }
+        for (const std::string& extra : ExtraAssets()) {
+            fs::create_directories((_root / extra).parent_path());
+            fs::copy(assets / extra, _root / extra, fs::copy_options::recursive);
+        }
         ASSERT_TRUE(engine::AssetDatabase::Get().LoadAll(_root))
             << ::testing::PrintToString(engine::AssetDatabase::Get().Errors());
         engine::Template* t = engine::AssetDatabase::Get().FindTemplate("templates/ui/UI");
@@ -49,6 +55,8 @@ protected:
         ASSERT_NE(Root, nullptr);
         engine::Services::Set<game::UI>(Root);
     }
+    // Designer files or folders beyond the UI's (paths under assets/) for a test that draws them too.
+    virtual std::vector<std::string> ExtraAssets() const { return {}; }
     void TearDown() override {
         engine::ProcessState::ResetAll();
         fs::remove_all(_root);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/render/components.h"
+#include "engine/render/material.h"
 #include "engine/ui/text_mesh.h"
+#include "game/core/game_data.h"
 #include "game/services/progress.h"
 #include "layout_fixture.h"
 #include "screenshot_dir.h"
@@ -234,6 +236,101 @@ TEST_F(ScreenshotTest, WorldLabelsStayFaintBehindTheCountersAndUnderTheDims) {
         ASSERT_GT(own, 100.0f) << "the label stands out against the sky where nothing covers it";
         EXPECT_LT(through, 0.3f * own) << "the label shows through with " << through << " of its " << own;
     }
+}
+
+// The skin screen dims the world behind its panel so the panel reads; the dim has to ease in from
+// nothing, or its top edge cuts across the character standing just above the panel.
+TEST_F(ScreenshotTest, TheSkinScreensDimEasesInWithoutAnEdge) {
+    std::string error;
+    auto render = OpenHiddenWindow(error);
+    if (!render) GTEST_SKIP() << "no GL here: " << error;
+    engine::SceneObject& eye = engine::Runtime::Get().ActiveScene().CreateObject("Camera");
+    eye.AddComponent<engine::Camera>().ClearColor = {0.45f, 0.72f, 1.0f, 1};
+    Root->SkinScreen->Show(true);
+    Frames(2);
+    std::vector<uint8_t> rgba;
+    glm::ivec2 size;
+    ASSERT_TRUE(render->ReadFrame(rgba, size));
+    auto red = [&](int x, int y) {
+        return static_cast<int>(
+            rgba[(static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4]);
+    };
+    // Down the left margin beside the panel, from under the title to above the back button: over a
+    // plain sky, the only change is the dim's.
+    const int x = 4, top = size.y / 8, bottom = size.y * 9 / 10;
+    int steepest = 0, steepestAt = top;
+    for (int y = top + 1; y < bottom; ++y)
+        if (std::abs(red(x, y) - red(x, y - 1)) > steepest) {
+            steepest = std::abs(red(x, y) - red(x, y - 1));
+            steepestAt = y;
+        }
+    EXPECT_LE(steepest, 3) << "the dim steps by " << steepest << " at row " << steepestAt;
+    EXPECT_LT(red(x, bottom), red(x, top) - 15) << "the world beside the panel is dimmed";
+}
+
+// The skin screen's preview: the light pool under the character, from the designers' files, on a
+// stretch of track seen as the screen sees it. It is round and soft: where the quad it is drawn on
+// ends, nothing shows, at the sides or at the corners.
+class PreviewScreenshotTest : public ScreenshotTest {
+protected:
+    std::vector<std::string> ExtraAssets() const override {
+        return {"templates/fx/Preview.json", "materials/Preview.json", "gradients"};
+    }
+};
+
+TEST_F(PreviewScreenshotTest, ThePreviewUnderTheCharacterShowsNoSquare) {
+    std::string error;
+    auto render = OpenHiddenWindow(error);
+    if (!render) GTEST_SKIP() << "no GL here: " << error;
+    engine::Scene& scene = engine::Runtime::Get().ActiveScene();
+    engine::SceneObject& eye = scene.CreateObject("Camera");
+    engine::Camera& camera = eye.AddComponent<engine::Camera>();
+    camera.ClearColor = {0.45f, 0.72f, 1.0f, 1};
+    const glm::vec3 from(0, 3, -4);
+    eye.GetTransform().SetPositionAndRotation(from, glm::quatLookAtLH(glm::normalize(-from), glm::vec3(0, 1, 0)));
+
+    engine::Material track("unlit");
+    track.SetColor(engine::Props::BaseColor, {0.94f, 0.84f, 0.4f, 1});
+    engine::SceneObject& ground = scene.CreateObject("Track");
+    ground.GetTransform().SetLocalScale({20, 1, 20});
+    engine::MeshRenderer& groundRenderer = ground.AddComponent<engine::MeshRenderer>();
+    groundRenderer.SetMesh(std::string("plane"));
+    groundRenderer.SetSharedMaterial(&track);
+
+    engine::Template* preview = engine::AssetDatabase::Get().FindTemplate("templates/fx/Preview");
+    ASSERT_TRUE(preview && preview->Root);
+    game::GameData data;
+    data.Preview = &engine::Instantiate(*preview->Root);
+    data.Preview->SetActive(false);
+    engine::Services::Set<game::GameData>(&data);
+    Root->SkinScreen->Show(true);
+    Root->SkinScreen->GetSceneObject().SetActive(false);  // the world alone, the panel would cover it
+    ASSERT_TRUE(data.Preview->ActiveSelf()) << "the screen shows the preview";
+    Frames(2);
+    std::vector<uint8_t> rgba;
+    glm::ivec2 size;
+    ASSERT_TRUE(render->ReadFrame(rgba, size));
+    auto at = [&](glm::vec3 world) {
+        const glm::vec3 v = camera.WorldToViewportPoint(world);
+        const int x = static_cast<int>(v.x * static_cast<float>(size.x)),
+                  y = static_cast<int>((1 - v.y) * static_cast<float>(size.y));
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4;
+        return glm::ivec3(rgba[i], rgba[i + 1], rgba[i + 2]);
+    };
+    const engine::Transform& quad = *data.Preview->GetTransform().Children().front();
+    auto onQuad = [&](float x, float z) { return quad.TransformPoint({x, 0, z}); };
+    const glm::ivec3 bare = at(onQuad(0.7f, 0.7f));
+    const glm::ivec3 centre = at(onQuad(0, 0));
+    EXPECT_GT(centre.r + centre.g + centre.b, bare.r + bare.g + bare.b + 30) << "the pool of light is there";
+    // Just inside the quad's edges and corners.
+    for (const glm::vec2 p : {glm::vec2(0.47f, 0), glm::vec2(-0.47f, 0), glm::vec2(0, 0.47f), glm::vec2(0, -0.47f),
+                              glm::vec2(0.46f, 0.46f), glm::vec2(-0.46f, -0.46f)}) {
+        const glm::ivec3 c = at(onQuad(p.x, p.y));
+        const glm::ivec3 d = glm::abs(c - bare);
+        EXPECT_LE(std::max({d.r, d.g, d.b}), 3) << "at " << p.x << "," << p.y << ": " << c.r << "," << c.g << "," << c.b
+                                                << " over the track's " << bare.r << "," << bare.g << "," << bare.b;
+    }
+    engine::Services::Set<game::GameData>(nullptr);
 }
 
 }  // namespace
