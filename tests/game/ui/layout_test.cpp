@@ -179,6 +179,36 @@ TEST_F(LayoutTest, TheMenuLeavesThePlayingFieldToTheFirstTap) {
     EXPECT_FALSE(engine::Input::IsPressOnControl());
 }
 
+// A wrapped message reads as a few even lines at every phone's scale (540x960 and 4:3 draw at half
+// the reference, 720x1280 at two thirds, 1080x2400 at one, 1440x3200 at four thirds): it fits its
+// box, and no last line is left with a word or two under a long one.
+TEST_F(LayoutTest, WrappedMessagesFitTheirBoxesInEvenLines) {
+    std::vector<engine::Text*> texts;
+    Root->GetSceneObject().GetComponentsInChildren(texts, true);
+    std::vector<engine::Text*> wrapped;
+    for (engine::Text* text : texts) {
+        if (!text->Wrap) continue;
+        wrapped.push_back(text);
+        if (game::Screen* screen = text->GetSceneObject().GetComponentInParent<game::Screen>()) screen->Show(true);
+    }
+    ASSERT_FALSE(wrapped.empty());
+    Frames(1);
+    for (engine::Text* text : wrapped) {
+        SCOPED_TRACE(text->Content);
+        ASSERT_TRUE(text->GetSceneObject().ActiveInHierarchy());
+        const glm::vec2 box = text->Node().Max - text->Node().Min;
+        for (const float scale : {0.5f, 2.0f / 3, 1.0f, 4.0f / 3}) {
+            SCOPED_TRACE(scale);
+            const engine::TextLayout& laid = text->Layout(scale);
+            EXPECT_LE(laid.Extent.x, box.x + 0.5f);
+            EXPECT_LE(laid.Extent.y, box.y + 0.5f);
+            if (laid.Lines > 1) {
+                EXPECT_GE(laid.LastLineWidth, 0.6f * laid.Extent.x) << laid.Lines << " lines";
+            }
+        }
+    }
+}
+
 TEST_F(LayoutTest, TheLevelLabelCountsFromOne) {
     const int stored[] = {0, 4, 2147483647};
     const char* shown[] = {"LEVEL 1", "LEVEL 5", "LEVEL 2147483648"};
