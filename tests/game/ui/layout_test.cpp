@@ -1,6 +1,7 @@
 // The screen root as the designers laid it out (assets/templates/ui), loaded with its pictures,
 // sprite sets and font from the real asset files: every field the game wires is set, the counters
 // show their icon, the menu leaves the playing field free for the first tap, and the screens draw.
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "game/services/progress.h"
@@ -206,6 +207,31 @@ TEST_F(LayoutTest, WrappedMessagesFitTheirBoxesInEvenLines) {
                 EXPECT_GE(laid.LastLineWidth, 0.6f * laid.Extent.x) << laid.Lines << " lines";
             }
         }
+    }
+}
+
+// The run screen's progress group comes back when the extra-cube offer ends, over the finale, while
+// the level progress bar still shows: nothing in it may draw over that bar.
+TEST_F(LayoutTest, TheProgressGroupOfTheFinaleLeavesTheLevelBarClear) {
+    game::GameScreen& run = *Root->GameScreen;
+    run.Show(true);
+    run.ProgressRoot->SetActive(true);
+    Frames(1);
+    std::vector<engine::Graphic*> bar;
+    run.LevelProgress->GetSceneObject().GetComponentsInChildren(bar);
+    ASSERT_FALSE(bar.empty());
+    glm::vec2 barMin(1e9f), barMax(-1e9f);
+    for (const engine::Graphic* g : bar) {
+        barMin = glm::min(barMin, g->Node().Min);
+        barMax = glm::max(barMax, g->Node().Max);
+    }
+    std::vector<engine::Graphic*> group;
+    run.ProgressRoot->GetComponentsInChildren(group);
+    for (const engine::Graphic* g : group) {
+        SCOPED_TRACE(g->GetSceneObject().Name);
+        const bool overlaps =
+            glm::all(glm::lessThan(g->Node().Min, barMax)) && glm::all(glm::lessThan(barMin, g->Node().Max));
+        EXPECT_FALSE(overlaps && g->Color.a > 0) << "draws over the level bar";
     }
 }
 
