@@ -3,6 +3,7 @@
 // wherever the player may press it.
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,33 @@ TEST_F(PauseEndToEnd, TheBackKeyGoesBackOneScreenPausesARunAndLeavesFromTheMenu)
         EXPECT_EQ(dump["counters"]["frames"], c.Frames);
         EXPECT_EQ(dump["Screens"][c.Shown]["Shown"], true) << dump["Screens"];
         EXPECT_EQ(dump["Screens"][c.Hidden]["Shown"], false) << dump["Screens"];
+    }
+}
+
+// The first level is won in frame 2018 of the steering route, and its win screen offers the coins
+// twice for a video: the back key leaves it only once "NO, THANKS" has come, three seconds on, as
+// that button does; before, the offer stays in front of the player.
+TEST_F(PauseEndToEnd, OnTheWinScreenTheBackKeyWaitsForNoThanks) {
+    struct Case {
+        const char* What;
+        int BackAt;
+        bool Stays;  // still on the win screen of the first level
+    };
+    const Case cases[] = {
+        {"a second after the win", 2080, true},
+        {"four seconds after the win", 2260, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::ifstream route(kScripts / "steer_to_finish.txt");
+        std::stringstream text;
+        text << route.rdbuf() << "at " << c.BackAt << " key Escape\n";
+        const nlohmann::json dump = Play(Script(text.str()), c.BackAt + 40, "win");
+        EXPECT_EQ(dump["Screens"]["WinScreen"]["Shown"], c.Stays) << dump["Screens"];
+        EXPECT_EQ(dump["GameData"]["Level"], c.Stays ? 0 : 1);
+        EXPECT_EQ(dump["GameData"]["State"], c.Stays ? "Win" : "BeforeStart");
+        EXPECT_EQ(dump["Progress"]["CurrentLevel"], 1);
+        EXPECT_EQ(dump["Progress"]["Money"], 737) << "no video was asked for";
     }
 }
 

@@ -41,6 +41,37 @@ bool ParseCoordinate(std::string_view w, float& out) {
     auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
     return ec == std::errc{} && end == w.data() + w.size() && std::isfinite(out);
 }
+
+// The one scripted finger, followed through the events in the order they play: a press while it is
+// down, or in the frame it lifts, would reach the input state as a move of the finger already there
+// and the press would be lost (a tap that clicks nothing). Such a script is refused instead, at the
+// line of the press. Returns the message without the file name, or nothing.
+std::string CheckFinger(const std::vector<ScriptEvent>& events) {
+    bool down = false;
+    int downLine = 0;
+    int64_t liftFrame = 0;
+    int liftLine = 0;
+    for (const ScriptEvent& e : events) {
+        const bool lifts = e.What == ScriptEvent::Kind::Up ||
+                           (e.What == ScriptEvent::Kind::App &&
+                            (e.Event == AppEvent::WillEnterBackground || e.Event == AppEvent::FocusLost));
+        if (e.What == ScriptEvent::Kind::Down) {
+            if (down)
+                return fmt::format("{}: the finger is already down (line {}); lift it with \"up\" first", e.Line,
+                                   downLine);
+            if (liftFrame == e.Frame)
+                return fmt::format("{}: the finger lifts in frame {} (line {}); it can go down again from frame {}",
+                                   e.Line, liftFrame, liftLine, liftFrame + 1);
+            down = true;
+            downLine = e.Line;
+        } else if (lifts && down) {
+            down = false;
+            liftFrame = e.Frame;
+            liftLine = e.Line;
+        }
+    }
+    return {};
+}
 }  // namespace
 
 bool ScriptedInputSource::Parse(std::string_view text, const std::string& fileName, std::string& error) {
@@ -133,6 +164,10 @@ bool ScriptedInputSource::Parse(std::string_view text, const std::string& fileNa
     // Stable: what one frame holds plays in the order it was written.
     std::stable_sort(events.begin(), events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.Frame < b.Frame; });
+    if (const std::string finger = CheckFinger(events); !finger.empty()) {
+        error = fmt::format("{}:{}", name, finger);
+        return false;
+    }
     _events = std::move(events);
     _next = 0;
     _frame = 0;

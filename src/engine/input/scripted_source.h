@@ -18,6 +18,10 @@
 // top-left, y down; fractions are allowed. Key names are those of KeyName ("A", "Digit3", "Space",
 // "Escape", "F1"), in any case. '#' starts a comment; blank lines are ignored. Lines may come in any
 // order; commands of one frame apply in file order.
+//
+// There is one scripted finger: `down` and `tap` need it lifted (by `up`, the end of a tap, or the
+// app going away) in an earlier frame. A press while it is down, or in the frame it lifts, is a bad
+// line, since it could only land as a move and the press would be lost.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -248,6 +248,7 @@ void TextLayout::Build(std::string_view text, const TextStyle& style, glm::vec2 
     _lines.clear();
     Extent = {0, 0};
     Lines = 0;
+    LastLineWidth = 0;
     Caret = {0, 0};
     Atlas = nullptr;
     const int px = RasterSize(style);
@@ -342,6 +343,7 @@ void TextLayout::Build(std::string_view text, const TextStyle& style, glm::vec2 
     for (const Line& l : _lines) longest = std::max(longest, l.Width);
     const float totalH = lineH * static_cast<float>(Lines);
     Extent = {longest * unit, totalH * unit};
+    LastLineWidth = _lines.back().Width * unit;
     const float boxW = box.x / unit, boxH = box.y / unit;
     float y = style.Vertical == VAlign::Top      ? 0
               : style.Vertical == VAlign::Middle ? (boxH - totalH) * 0.5f

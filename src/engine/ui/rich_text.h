@@ -119,7 +119,8 @@ public:
     std::vector<LaidQuad> Fill;
     glm::vec2 Extent{0};  // width of the longest line, height of all lines
     int Lines = 0;
-    glm::vec2 Caret{0};  // top of the pen after the last character, and LineHeight below it
+    float LastLineWidth = 0;  // layout units; against Extent.x, how well a wrapped text's lines balance
+    glm::vec2 Caret{0};       // top of the pen after the last character, and LineHeight below it
     float LineHeight = 0;
     const Image* Atlas = nullptr;
     int AtlasHeight = 0;  // the atlas grows downwards; UVs made before that are stale

@@ -214,6 +214,10 @@ void WinScreen::Show(bool state) {
     }
 }
 
+void WinScreen::Back() {
+    if (Showing(NextButton) || Showing(NoThanksButton)) NextLevel();
+}
+
 void WinScreen::NextLevel() {
     if (_leaving) return;
     Leave(true);
@@ -318,6 +322,10 @@ void LoseScreen::Restart() {
     if (_leaving) return;
     _leaving = true;
     Helper::LoadLevel(true);
+}
+
+void LoseScreen::Back() {
+    if (Showing(RestartButton)) Restart();
 }
 
 // ---- SettingsScreen ----

@@ -153,6 +153,9 @@ public:
     // The run's coins: CoinLabel counts up to `money` from nothing (at once when it has no
     // CountingLabel), DoubleCoinLabel shows twice as much.
     void ShowCoins(long long money);
+    // The back key goes on as the button in sight does: NextButton, or NoThanksButton once its wait
+    // is over. While the double-coin offer stands alone the key does nothing, so the offer is seen.
+    void Back() override;
 
     // The button actions (public for keyboard shortcuts and tests).
     // The next level, with an interstitial attempt. The stored level was already advanced on Win.
@@ -202,6 +205,8 @@ public:
     void ShowRunProgress(float share);
     // The same level again (the stored level did not change), with an interstitial attempt.
     void Restart();
+    // The back key restarts as RestartButton does, while it is there to press.
+    void Back() override;
 
 private:
     bool _leaving = false;  // as WinScreen's: one load per showing

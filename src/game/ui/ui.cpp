@@ -84,10 +84,10 @@ void UI::Back() {
             PauseRun();
             return;
         case States::Lose:
-            if (game::LoseScreen* lose = LoseScreen.Get(); IsShown(lose)) lose->Restart();
+            if (game::LoseScreen* lose = LoseScreen.Get(); IsShown(lose)) lose->Back();
             return;
         case States::Win:
-            if (game::WinScreen* win = WinScreen.Get(); IsShown(win)) win->NextLevel();
+            if (game::WinScreen* win = WinScreen.Get(); IsShown(win)) win->Back();
             return;
         case States::BeforeStart:
             if (IsShown(MenuScreen.Get())) {

@@ -70,9 +70,10 @@ public:
     // One screen back: a full-screen ad over the game takes the key (ads_wrapper.h), so nothing
     // under it moves; else the pause screen resumes its run; the panel on top (settings, skins,
     // tuning, offers, prize chests) goes back as its own way out does (Screen::Back); a run in play
-    // pauses; the lose screen restarts and the win screen goes on to
-    // the next level, both back to the menu of a level; on the menu itself the game ends (on a
-    // phone, the app closes). During the finale it does nothing.
+    // pauses; the lose screen restarts and the win screen goes on to the next level as the button
+    // in sight does (nothing while the double-coin offer waits for its NO, THANKS), both back to
+    // the menu of a level; on the menu itself the game ends (on a phone, the app closes). During
+    // the finale it does nothing.
     void Back();
     // The panel shown over the level's screens (prize chests, offers, skins, tuning, settings), the
     // one drawn last when several are; nullptr when none is.

@@ -158,6 +158,39 @@ TEST(ScriptParse, BadLinesNameFileLineAndProblem) {
     }
 }
 
+// One finger: a press needs it lifted in an earlier frame, else it would land as a move and click
+// nothing. The line named is the press, in play order (lines may be written in any order).
+TEST(ScriptParse, APressWhileTheFingerIsDownOrJustLiftingIsABadLine) {
+    struct Case {
+        const char* Text;
+        const char* Expected;  // nullptr: the script is fine
+    };
+    const Case cases[] = {
+        {"at 1 down 5 5\nat 9 tap 1 2", "s.txt:2: the finger is already down (line 1); lift it with \"up\" first"},
+        {"at 1 down 5 5\nat 3 down 6 6", "s.txt:2: the finger is already down (line 1)"},
+        {"at 9 tap 1 2\nat 1 down 5 5", "s.txt:1: the finger is already down (line 2)"},
+        {"at 1 down 5 5\nat 1 tap 1 2", "s.txt:2: the finger is already down (line 1)"},
+        {"at 4 tap 1 2\nat 5 tap 1 2",
+         "s.txt:2: the finger lifts in frame 5 (line 1); it can go down again from frame 6"},
+        {"at 1 down 5 5\nat 4 up\nat 4 down 1 1", "s.txt:3: the finger lifts in frame 4 (line 2)"},
+        {"at 1 down 5 5\nat 4 app focus-lost\nat 4 tap 1 1", "s.txt:3: the finger lifts in frame 4 (line 2)"},
+        {"at 1 down 5 5\nat 4 up\nat 5 tap 1 2", nullptr},
+        {"at 4 tap 1 2\nat 6 tap 1 2\nat 6 up\nat 6 move 3 3", nullptr},
+        {"at 1 down 5 5\nat 4 app background\nat 5 tap 1 2", nullptr},
+        {"at 1 down 5 5\nat 4 app focus-gained\nat 5 tap 1 2", "s.txt:3: the finger is already down (line 1)"},
+        {"at 2 up\nat 3 up\nat 4 tap 1 2\nat 8 up", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        ScriptedInputSource s;
+        std::string error;
+        EXPECT_EQ(s.Parse(c.Text, "s.txt", error), c.Expected == nullptr) << error;
+        if (c.Expected) {
+            EXPECT_EQ(error.rfind(c.Expected, 0), 0u) << error;
+        }
+    }
+}
+
 // Error lines go to a terminal: what the script holds is escaped and cut, never passed through.
 TEST(ScriptParse, HostileTextIsQuotedVisiblyAndShort) {
     using namespace std::string_literals;

@@ -1,6 +1,7 @@
 // The screen root as the designers laid it out (assets/templates/ui), loaded with its pictures,
 // sprite sets and font from the real asset files: every field the game wires is set, the counters
 // show their icon, the menu leaves the playing field free for the first tap, and the screens draw.
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "game/services/progress.h"
@@ -177,6 +178,61 @@ TEST_F(LayoutTest, TheMenuLeavesThePlayingFieldToTheFirstTap) {
     EXPECT_TRUE(engine::Input::IsPressOnControl());
     Frames(1);
     EXPECT_FALSE(engine::Input::IsPressOnControl());
+}
+
+// A wrapped message reads as a few even lines at every phone's scale (540x960 and 4:3 draw at half
+// the reference, 720x1280 at two thirds, 1080x2400 at one, 1440x3200 at four thirds): it fits its
+// box, and no last line is left with a word or two under a long one.
+TEST_F(LayoutTest, WrappedMessagesFitTheirBoxesInEvenLines) {
+    std::vector<engine::Text*> texts;
+    Root->GetSceneObject().GetComponentsInChildren(texts, true);
+    std::vector<engine::Text*> wrapped;
+    for (engine::Text* text : texts) {
+        if (!text->Wrap) continue;
+        wrapped.push_back(text);
+        if (game::Screen* screen = text->GetSceneObject().GetComponentInParent<game::Screen>()) screen->Show(true);
+    }
+    ASSERT_FALSE(wrapped.empty());
+    Frames(1);
+    for (engine::Text* text : wrapped) {
+        SCOPED_TRACE(text->Content);
+        ASSERT_TRUE(text->GetSceneObject().ActiveInHierarchy());
+        const glm::vec2 box = text->Node().Max - text->Node().Min;
+        for (const float scale : {0.5f, 2.0f / 3, 1.0f, 4.0f / 3}) {
+            SCOPED_TRACE(scale);
+            const engine::TextLayout& laid = text->Layout(scale);
+            EXPECT_LE(laid.Extent.x, box.x + 0.5f);
+            EXPECT_LE(laid.Extent.y, box.y + 0.5f);
+            if (laid.Lines > 1) {
+                EXPECT_GE(laid.LastLineWidth, 0.6f * laid.Extent.x) << laid.Lines << " lines";
+            }
+        }
+    }
+}
+
+// The run screen's progress group comes back when the extra-cube offer ends, over the finale, while
+// the level progress bar still shows: nothing in it may draw over that bar.
+TEST_F(LayoutTest, TheProgressGroupOfTheFinaleLeavesTheLevelBarClear) {
+    game::GameScreen& run = *Root->GameScreen;
+    run.Show(true);
+    run.ProgressRoot->SetActive(true);
+    Frames(1);
+    std::vector<engine::Graphic*> bar;
+    run.LevelProgress->GetSceneObject().GetComponentsInChildren(bar);
+    ASSERT_FALSE(bar.empty());
+    glm::vec2 barMin(1e9f), barMax(-1e9f);
+    for (const engine::Graphic* g : bar) {
+        barMin = glm::min(barMin, g->Node().Min);
+        barMax = glm::max(barMax, g->Node().Max);
+    }
+    std::vector<engine::Graphic*> group;
+    run.ProgressRoot->GetComponentsInChildren(group);
+    for (const engine::Graphic* g : group) {
+        SCOPED_TRACE(g->GetSceneObject().Name);
+        const bool overlaps =
+            glm::all(glm::lessThan(g->Node().Min, barMax)) && glm::all(glm::lessThan(barMin, g->Node().Max));
+        EXPECT_FALSE(overlaps && g->Color.a > 0) << "draws over the level bar";
+    }
 }
 
 TEST_F(LayoutTest, TheLevelLabelCountsFromOne) {

@@ -470,6 +470,49 @@ void PressBack() {
     in.KeyReleased(engine::Key::Escape);
 }
 
+// The back key on the win and lose screens does what a button in sight does and nothing else: the
+// double-coin offer is never skipped before its NO, THANKS shows.
+TEST_F(LeaveTest, TheBackKeyOnTheWinAndLoseScreensGoesOnlyWhereAButtonInSightGoes) {
+    struct Case {
+        const char* What;
+        States State;
+        bool DoubleOffer;   // the win screen's group
+        float After;        // game seconds between the screen showing and the key
+        const char* Loads;  // nullptr: nothing loads and the screen stays
+    };
+    const Case cases[] = {
+        {"NEXT at once", States::Win, false, 0, "LevelB"},
+        {"the double offer at once", States::Win, true, 0, nullptr},
+        {"the double offer before NO, THANKS", States::Win, true, 2.9f, nullptr},
+        {"the double offer with NO, THANKS", States::Win, true, 3.1f, "LevelB"},
+        {"RESTART at once", States::Lose, false, 0, "LevelC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Loaded.clear();
+        Progress::SetMoney(107);
+        Progress::SetCurrentLevel(c.State == States::Win ? 1 : 2);
+        Data.Money = 7;
+        Data.State = c.State;
+        game::Screen* screen = c.State == States::Win ? static_cast<game::Screen*>(Win) : Lose;
+        screen->Show(true);
+        Win->DoubleCoinsRoot->SetActive(c.DoubleOffer);
+        Win->NormalRoot->SetActive(!c.DoubleOffer);
+        Frames(1);
+        FramesFor(c.After, 0.05f);
+        const int interstitials = InterstitialAttempts();
+        PressBack();
+        Frames(1);
+        EXPECT_EQ(Loaded, c.Loads ? std::vector<std::string>{c.Loads} : std::vector<std::string>{});
+        EXPECT_EQ(InterstitialAttempts() - interstitials, c.Loads ? 1 : 0);
+        EXPECT_EQ(Shown(screen), true) << "the level's reset hides it, not the key";
+        EXPECT_TRUE(RewardedPlacements().empty()) << "the key never asks for a video";
+        EXPECT_EQ(Progress::Money(), 107);
+        EXPECT_EQ(Progress::CurrentLevel(), c.State == States::Win ? 1 : 2);
+        Root->ResetState();
+    }
+}
+
 // ---- the pause screen ----
 
 class PauseTest : public ScreensTest {
