@@ -142,10 +142,8 @@ void QueryTree::Reshape(uint32_t item, const WorldShape& s, glm::vec3& lo, glm::
     }
     // Still inside the box the tree holds for it, and that box not grown far past it (a collider
     // that shrank gets a tight one again): nothing in the tree changes.
-    const Boxes& b = _nodes[it.Where / 4].Box;
-    const int lane = static_cast<int>(it.Where % 4);
-    const glm::vec3 heldLo(b.B[0][lane], b.B[1][lane], b.B[2][lane]);
-    const glm::vec3 heldHi(b.B[3][lane], b.B[4][lane], b.B[5][lane]);
+    glm::vec3 heldLo, heldHi;
+    Held(it.Where, heldLo, heldHi);
     const glm::vec3 fatLo = lo - kMoveMargin, fatHi = hi + kMoveMargin;
     if (Holds(it.Where, lo, hi) && Area(heldLo, heldHi) <= 2.0f * Area(fatLo, fatHi)) return;
     SetLeafBox(it.Where, fatLo, fatHi);

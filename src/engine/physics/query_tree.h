@@ -138,12 +138,19 @@ private:
             b.B[i + 3][lane] = hi[i];
         }
     }
-    // Whether the box the tree holds at `where` contains [lo, hi].
-    bool Holds(uint32_t where, const glm::vec3& lo, const glm::vec3& hi) const {
+    // The box the tree holds at `where` (a leaf's, with its margin).
+    void Held(uint32_t where, glm::vec3& lo, glm::vec3& hi) const {
         const Boxes& b = _nodes[where / 4].Box;
         const uint32_t lane = where % 4;
-        return b.B[0][lane] <= lo.x && b.B[1][lane] <= lo.y && b.B[2][lane] <= lo.z && hi.x <= b.B[3][lane] &&
-               hi.y <= b.B[4][lane] && hi.z <= b.B[5][lane];
+        lo = {b.B[0][lane], b.B[1][lane], b.B[2][lane]};
+        hi = {b.B[3][lane], b.B[4][lane], b.B[5][lane]};
+    }
+    // Whether the box held at `where` contains [lo, hi].
+    bool Holds(uint32_t where, const glm::vec3& lo, const glm::vec3& hi) const {
+        glm::vec3 heldLo, heldHi;
+        Held(where, heldLo, heldHi);
+        return heldLo.x <= lo.x && heldLo.y <= lo.y && heldLo.z <= lo.z && hi.x <= heldHi.x && hi.y <= heldHi.y &&
+               hi.z <= heldHi.z;
     }
     static void ClearBox(Boxes& b, int lane);
     // Lanes (bit i for box i) that the ray enters within [0, limit], and their entry distances.
