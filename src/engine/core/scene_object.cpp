@@ -15,10 +15,26 @@ Transform& Component::GetTransform() const { return _object->GetTransform(); }
 
 // ---- Transform ----
 
+Transform::Transform() {
+    VersionSlots& table = VersionTable();
+    if (table.Free.empty()) {
+        _versionSlot = static_cast<uint32_t>(table.Versions.size());
+        table.Versions.push_back(_version);
+        // Room for every slot to be freed, so that destroying a transform never allocates.
+        table.Free.reserve(table.Versions.capacity());
+    } else {
+        _versionSlot = table.Free.back();
+        table.Free.pop_back();
+        table.Versions[_versionSlot] = _version;
+    }
+}
+
+Transform::~Transform() { VersionTable().Free.push_back(_versionSlot); }
+
 void Transform::MarkDirty() {
     _worldDirty = true;
     ++ChangeCount;
-    ++_version;
+    VersionTable().Versions[_versionSlot] = ++_version;
     for (Transform* c : _children) c->MarkDirty();
 }
 

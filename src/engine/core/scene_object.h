@@ -37,6 +37,10 @@ private:
 
 class Transform final : public Component {
 public:
+    Transform();
+    ~Transform() override;
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
     const char* TypeName() const override { return "Transform"; }
 
     glm::vec3 LocalPosition() const { return _localPosition; }
@@ -93,9 +97,23 @@ public:
     // Bumped whenever this transform or an ancestor changes (never cleared): a consumer that kept
     // the version it saw knows the transform has not moved since while it is the same.
     uint32_t Version() const { return _version; }
+    // Every live transform's version side by side, by VersionSlot: a consumer that watches thousands
+    // of transforms (the physics sync) compares its copies against one small array instead of
+    // loading each transform from wherever it lives on the heap. A slot is reused once its
+    // transform is gone. Transforms are made and destroyed on one thread at a time.
+    static const uint32_t* Versions() { return VersionTable().Versions.data(); }
+    uint32_t VersionSlot() const { return _versionSlot; }
 
 private:
     friend class SceneObject;
+    struct VersionSlots {
+        std::vector<uint32_t> Versions, Free;
+    };
+    // Never destroyed: transforms of static objects may outlive any other static.
+    static VersionSlots& VersionTable() {
+        static VersionSlots* table = new VersionSlots;
+        return *table;
+    }
     void MarkDirty();
     glm::vec3 _localPosition{0.0f};
     glm::quat _localRotation{1, 0, 0, 0};
@@ -105,6 +123,7 @@ private:
     mutable glm::mat4 _world{1.0f};
     mutable bool _worldDirty = true;
     uint32_t _version = 0;
+    uint32_t _versionSlot = 0;
 };
 
 class Behaviour : public Component {

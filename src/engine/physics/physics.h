@@ -273,12 +273,24 @@ public:
     // (a probe under an object at rest): every collider that entered or left the queries, moved or
     // changed size, as one box round where it was and where it is. Changes are numbered for the
     // whole process; the physics module keeps the latest ChangeJournalSize of them.
-    struct Change {
+    //
+    // Most changes are a cube that only moved, hundreds in a frame, so an entry is two cache lines:
+    // the shape before, and only the centre after unless the collider came, turned or was resized.
+    struct alignas(64) Change {
         uint64_t Number = 0;
         glm::vec3 Lo{0.0f}, Hi{0.0f};
         uint32_t LayerBit = 0;                     // 1 << the collider's layer
         bool HadBefore = false, HasAfter = false;  // false: it came (before) or went (after)
-        WorldShape Before, After;
+        WorldShape Before;
+        glm::vec3 AfterCentre{0.0f};
+        const WorldShape* AfterShape = nullptr;  // the shape after, when it is not Before at AfterCentre
+
+        WorldShape After() const {
+            if (AfterShape) return *AfterShape;
+            WorldShape s = Before;
+            s.Centre = AfterCentre;
+            return s;
+        }
         // Whether the ray (unit direction) meets the collider as it was before or as it is after
         // the change, as a query would. One that meets neither finds what it found before.
         bool Reaches(const glm::vec3& origin, const glm::vec3& direction, float maxDistance) const;

@@ -51,11 +51,13 @@ struct PhysicsModule::Impl {
 
     std::vector<Collider*> Colliders;  // registered (enabled) colliders
     // Their transforms, in the same order, with the version of each that the collider was last
-    // placed at: Sync looks at every one, and a component's transform never changes, so the look
-    // costs no call. Each collider keeps its own version, so colliders (and a body) that share a
-    // transform never have to agree on who has seen a move.
+    // placed at: Sync compares every one with the transforms' table of versions, and a component's
+    // transform never changes, so the look costs no call and touches no transform that has not
+    // moved. Each collider keeps its own version, so colliders (and a body) that share a transform
+    // never have to agree on who has seen a move.
     struct Watched {
         Transform* T = nullptr;
+        uint32_t Slot = 0;  // the transform's VersionSlot
         uint32_t Version = 0;
     };
     std::vector<Watched> ColliderTransforms;

@@ -177,22 +177,38 @@ private:
 // The latest changes of the colliders the trees hold (Physics::ChangeCount). Numbers run on across
 // every journal of the process, so a number a caller kept from another module is never mistaken for
 // one of this module's.
+static_assert(sizeof(Physics::Change) == 128, "a journal entry is two cache lines");
 class ChangeJournal {
 public:
+    ChangeJournal() = default;
+    ChangeJournal(const ChangeJournal&) = delete;  // entries point into their own journal
+    ChangeJournal& operator=(const ChangeJournal&) = delete;
+
     // A change from `before` to `after` (either may be null: the collider came or went). The entry
-    // is returned so that a move can write its `After` and its whole box once it is made; shapes
-    // are copied straight into the ring, as hundreds of cubes may move in one frame.
+    // is returned so that a change can write its whole box once it is known.
     Physics::Change& Add(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerBit, const WorldShape* before,
                          const WorldShape* after) {
-        Physics::Change& c = _ring[s_next % Physics::ChangeJournalSize];
-        c.Number = s_next++;
-        c.Lo = lo;
-        c.Hi = hi;
-        c.LayerBit = layerBit;
+        const size_t at = s_next % Physics::ChangeJournalSize;
+        Physics::Change& c = Start(at, lo, hi, layerBit);
         c.HadBefore = before != nullptr;
         c.HasAfter = after != nullptr;
         if (before) c.Before = *before;
-        if (after) c.After = *after;
+        c.AfterShape = nullptr;
+        if (after) {
+            _afters[at] = *after;
+            c.AfterShape = &_afters[at];
+        }
+        return c;
+    }
+    // The common change, here so that it inlines into the sync: `before` moved to `centre`. Its
+    // shape is written once, straight into the ring.
+    Physics::Change& AddMove(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerBit, const WorldShape& before,
+                             const glm::vec3& centre) {
+        Physics::Change& c = Start(s_next % Physics::ChangeJournalSize, lo, hi, layerBit);
+        c.HadBefore = c.HasAfter = true;
+        c.Before = before;
+        c.AfterCentre = centre;
+        c.AfterShape = nullptr;
         return c;
     }
     static uint64_t Next() { return s_next; }
@@ -202,7 +218,17 @@ public:
     }
 
 private:
+    Physics::Change& Start(size_t at, const glm::vec3& lo, const glm::vec3& hi, uint32_t layerBit) {
+        Physics::Change& c = _ring[at];
+        c.Number = s_next++;
+        c.Lo = lo;
+        c.Hi = hi;
+        c.LayerBit = layerBit;
+        return c;
+    }
     std::array<Physics::Change, Physics::ChangeJournalSize> _ring{};
+    // The shapes after of the changes that are not a plain move, by ring slot; rarely touched.
+    std::array<WorldShape, Physics::ChangeJournalSize> _afters{};
     static inline uint64_t s_next = 1;
 };
 
@@ -259,13 +285,8 @@ inline uint32_t LayerBit(const Collider& c) { return 1u << (static_cast<unsigned
     if (held.Centre == centre) return;
     glm::vec3 lo, hi, lo2, hi2;
     tree.Bounds(item, lo, hi);
-    // The shape as it was goes into the journal before the tree holds the new one; the new one is
-    // the same but for its centre, taken from the copy just written (read back whole, as it was
-    // stored, rather than from the tree's item once its centre has changed there).
-    Physics::Change& change = Changes.Add(lo, hi, LayerBit(c), &held, nullptr);
-    change.HasAfter = true;
-    change.After = change.Before;
-    change.After.Centre = centre;
+    // The shape as it was goes into the journal before the tree holds the new one.
+    Physics::Change& change = Changes.AddMove(lo, hi, LayerBit(c), held, centre);
     tree.Move(item, centre, lo2, hi2);
     change.Lo = glm::min(lo, lo2);
     change.Hi = glm::max(hi, hi2);

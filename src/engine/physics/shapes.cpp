@@ -186,7 +186,7 @@ bool Physics::Change::Reaches(const glm::vec3& origin, const glm::vec3& directio
     float t;
     glm::vec3 normal;
     return (HadBefore && RayHitsShape(Before, origin, direction, maxDistance, t, normal)) ||
-           (HasAfter && RayHitsShape(After, origin, direction, maxDistance, t, normal));
+           (HasAfter && RayHitsShape(After(), origin, direction, maxDistance, t, normal));
 }
 
 }  // namespace engine

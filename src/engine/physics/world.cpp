@@ -166,7 +166,7 @@ void PhysicsModule::Register(Collider& c) {
     c._module = this;
     c._slot = w.Colliders.size();
     w.Colliders.push_back(&c);
-    w.ColliderTransforms.push_back({&c.GetTransform(), c.GetTransform().Version()});
+    w.ColliderTransforms.push_back({&c.GetTransform(), c.GetTransform().VersionSlot(), c.GetTransform().Version()});
     c._pending = true;
     w.PendingColliders.push_back(&c);
 }
@@ -404,11 +404,12 @@ void PhysicsModule::SyncQueries() {
         b->_staleInBullet = true;
         w.StaleBodies.push_back(b);
     }
+    const uint32_t* versions = Transform::Versions();
     for (size_t i = 0; i < w.ColliderTransforms.size(); ++i) {
         Impl::Watched& seen = w.ColliderTransforms[i];
+        if (versions[seen.Slot] == seen.Version) continue;
+        seen.Version = versions[seen.Slot];
         const Transform& t = *seen.T;
-        if (t.Version() == seen.Version) continue;
-        seen.Version = t.Version();
         Collider* c = w.Colliders[i];
         w.Index.Update(*c, i, PhysicsAccess::Place(*c, t, false));
         if (!c->_staleInBullet) {

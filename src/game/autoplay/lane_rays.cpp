@@ -29,7 +29,7 @@ float Farthest(const glm::vec3& a, const glm::vec3& b) {
 // A collider that kept its kind and stayed within `tolerance` of where and how large it was.
 bool Unmoved(const engine::Physics::Change& change, float tolerance) {
     if (!change.HadBefore || !change.HasAfter) return false;
-    const engine::WorldShape &a = change.Before, &b = change.After;
+    const engine::WorldShape &a = change.Before, b = change.After();
     return a.Type == b.Type && Farthest(a.Centre, b.Centre) <= tolerance && Farthest(a.Half, b.Half) <= tolerance &&
            Farthest(a.AxisX, b.AxisX) <= tolerance && Farthest(a.AxisY, b.AxisY) <= tolerance &&
            Farthest(a.AxisZ, b.AxisZ) <= tolerance;

@@ -214,4 +214,29 @@ TEST_F(TransformTest, HierarchyRefusesCyclesAndFindsByPath) {
     EXPECT_EQ(Active().Find("Root/Hand"), &hand.GetSceneObject());
 }
 
+// The table of versions a watcher of many transforms reads: it follows each transform's own version
+// (a change to a parent counts for its children), and a destroyed transform's slot is reused by
+// the next one made, which starts from that one's own version, not the old one's.
+TEST_F(TransformTest, TheTableOfVersionsFollowsEveryTransform) {
+    auto& root = Active().CreateObject("Root").GetTransform();
+    auto& child = Active().CreateObject("Child", &root).GetTransform();
+    auto& gone = Active().CreateObject("Gone").GetTransform();
+    const auto agrees = [](const Transform& t) { return Transform::Versions()[t.VersionSlot()] == t.Version(); };
+    EXPECT_NE(root.VersionSlot(), child.VersionSlot());
+    const uint32_t before = child.Version();
+    root.SetLocalPosition({1, 2, 3});
+    EXPECT_NE(child.Version(), before) << "the parent moved";
+    gone.SetLocalScale({2, 2, 2});
+    for (const Transform* t : {&root, &child, &gone}) EXPECT_TRUE(agrees(*t)) << t->GetSceneObject().Name;
+
+    const uint32_t freed = gone.VersionSlot();
+    engine::Destroy(gone.GetSceneObject());
+    Frames(1);
+    auto& next = Active().CreateObject("Next").GetTransform();
+    EXPECT_EQ(next.VersionSlot(), freed);
+    EXPECT_TRUE(agrees(next));
+    next.SetLocalPosition({0, 0, 1});
+    for (const Transform* t : {&root, &child, &next}) EXPECT_TRUE(agrees(*t)) << t->GetSceneObject().Name;
+}
+
 }  // namespace
