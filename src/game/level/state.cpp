@@ -130,11 +130,14 @@ void ChangeStateSystem::EnterWin(States from) {
     Progress::AdvanceLevel();
     LossStreak::Clear();
 
+    // The figure has just landed on its zone: the run's counter takes in the zone's award, and the
+    // panel waits a beat so both are seen before it covers them.
+    const bool landed = from == States::FinalAnimation;
+    if (landed) _ui->CountMoney(_gameData->Money);
     WinScreen* screen = _ui->WinScreen.Get();
     if (!screen) return;
     screen->Show(true);
-    // The figure has just landed on its zone: a beat to see it there before the panel covers it.
-    if (from == States::FinalAnimation) screen->HoldContent(_configuration->WinScreenDelay);
+    if (landed) screen->HoldContent(_configuration->WinScreenDelay);
     // Every third level (0, 3, 6, ...) offers to double the coins with a rewarded ad.
     const bool doubleOffer = _gameData->Level % 3 == 0;
     SetActive(screen->DoubleCoinsRoot, doubleOffer);

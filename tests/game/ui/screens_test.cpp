@@ -330,10 +330,16 @@ TEST_F(StateScreensTest, AFinaleWinShowsThePanelABeatAfterTheLanding) {
         Progress::SetCurrentLevel(0);
         Data.Level = 0;  // the double-coin offer, with its decline control that comes later
         Data.Money = 7;
-        for (States s : c.Road) Enter(s);
-        // Counted the moment the figure lands, whatever the screen shows.
+        for (States s : c.Road) {
+            // The run's counter as the landing finds it: the award is not in it yet.
+            if (s == States::Win) Root->ShowMoney(3);
+            Enter(s);
+        }
+        // Counted the moment the figure lands, whatever the screen shows; the run's counter takes the
+        // award in as it lands.
         EXPECT_EQ(Progress::Money(), 107);
         EXPECT_EQ(Progress::CurrentLevel(), 1);
+        EXPECT_EQ(Run->Amount->Content, c.Road.rbegin()[1] == States::FinalAnimation ? "<sprite=0>7" : "<sprite=0>3");
         EXPECT_TRUE(Shown(Win));
         EXPECT_EQ(Win->ContentShown(), !c.Held);
         if (!c.Held) continue;
