@@ -89,6 +89,9 @@ private:
     }
 
     void DoLoadBanner() override {
+        // The banner's place is kept from the first request on, as a phone's banner view is laid out
+        // before its ad arrives: the screens never move when it comes.
+        if (HouseAdOverlay* overlay = _overlay.Get()) overlay->ReserveBanner();
         if (_banner.State != Load::Loading) StartLoad(_banner, _settings.LoadSeconds);
     }
     void DoLoadInterstitial() override {

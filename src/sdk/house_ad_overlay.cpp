@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/input.h"
+
 namespace sdk {
 namespace {
 
@@ -98,11 +100,22 @@ void HouseAdOverlay::Start() {
 
 void HouseAdOverlay::Update() {
     if (OnFrame) OnFrame();
-    // In screen pixels, from this canvas's scale of the last layout: the screen may have turned or
-    // been resized since the strip came.
+    // Every frame: the screen may have turned or been resized since the place was kept.
+    ApplyReservation();
+}
+
+void HouseAdOverlay::ApplyReservation() const {
+    // The scale this canvas lays out at on the screen as it is now, not the one of its last layout:
+    // the first reservation is made before the first layout that could show it.
     const engine::Canvas* canvas = GetSceneObject().GetComponent<engine::Canvas>();
-    const float scale = canvas ? canvas->Scale() : 1.0f;
-    engine::Canvas::ReservedInsets.w = BannerShown() ? BannerHeight * scale : 0.0f;
+    float scale = 1;
+    if (canvas) {
+        const glm::ivec2 screen = engine::Input::ScreenSize();
+        glm::vec2 size;
+        engine::Canvas::Fit(glm::vec2(std::max(1, screen.x), std::max(1, screen.y)), canvas->ReferenceResolution, scale,
+                            size);
+    }
+    engine::Canvas::ReservedInsets.w = _bannerReserved || BannerShown() ? BannerHeight * scale : 0.0f;
 }
 
 void HouseAdOverlay::OnDisable() { engine::Canvas::ReservedInsets.w = 0; }
@@ -155,6 +168,12 @@ void HouseAdOverlay::HideCard() {
 
 bool HouseAdOverlay::CardShown() const { return Card && Card->ActiveSelf(); }
 
+void HouseAdOverlay::ReserveBanner() {
+    _bannerReserved = true;
+    // At once, not at the next Update: a screen shown later in this frame lays out around it.
+    ApplyReservation();
+}
+
 void HouseAdOverlay::ShowBanner() {
     if (const HouseAdCreative* ad = NextCreative(_bannerTurn)) {
         SetText(BannerTitle, ad->Title);
@@ -168,6 +187,8 @@ void HouseAdOverlay::ShowBanner() {
 
 void HouseAdOverlay::HideBanner() {
     if (engine::SceneObject* banner = Banner.Get()) banner->SetActive(false);
+    _bannerReserved = false;
+    ApplyReservation();
 }
 
 bool HouseAdOverlay::BannerShown() const { return Banner && Banner->ActiveSelf(); }

@@ -6,8 +6,10 @@
 //
 // The overlay is presentation only: the network decides what shows and when, and hears the player
 // through the hooks. Its canvas draws over every other one and owns the screen edge the banner
-// reserves: while the strip shows, every other canvas keeps the banner's height free at the bottom of
-// the screen (engine::Canvas::ReservedInsets), so the run screens lay out above it.
+// reserves: from the moment a banner is first asked for, every other canvas keeps the banner's height
+// free at the bottom of the screen (engine::Canvas::ReservedInsets), so the screens lay out above it,
+// and a banner that loads a second later fills a place already kept for it: nothing the player is
+// about to tap moves under the finger.
 #include <functional>
 #include <glm/vec4.hpp>
 #include <string>
@@ -56,7 +58,7 @@ public:
     engine::Ref<engine::Text> BannerTitle;
     engine::Ref<engine::Text> BannerTagline;
     engine::Ref<engine::Text> BannerActionLabel;
-    float BannerHeight = 150;  // canvas units kept free at the bottom while the strip shows
+    float BannerHeight = 150;  // canvas units kept free at the bottom for the strip
 
     // Texts of the card; "{0}" becomes the whole seconds left.
     std::string InterstitialBadge = "AD";
@@ -78,7 +80,7 @@ public:
     void Awake() override;
     // Wires the buttons to the hooks.
     void Start() override;
-    // Runs OnFrame, then keeps the banner's reservation in step with the strip and the screen.
+    // Runs OnFrame, then keeps the banner's reservation in step with the screen.
     void Update() override;
     void OnDisable() override;
 
@@ -91,15 +93,24 @@ public:
     void HideCard();
     bool CardShown() const;
 
-    // The strip for the next creative.
+    // Keeps the strip's place free from now on, before any banner has come (the network asks as it
+    // starts loading one). The place stays kept between banners and through failed loads, which are
+    // tried again at once; only HideBanner gives it back.
+    void ReserveBanner();
+    bool BannerReserved() const { return _bannerReserved; }
+    // The strip for the next creative (in its kept place).
     void ShowBanner();
+    // Takes the strip down and gives its place back.
     void HideBanner();
     bool BannerShown() const;
 
 private:
     const HouseAdCreative* NextCreative(size_t& turn);
+    // Writes the reservation in screen pixels, at the scale the overlay's canvas has on this screen.
+    void ApplyReservation() const;
     size_t _cardTurn = 0;
     size_t _bannerTurn = 0;
+    bool _bannerReserved = false;
     int _shownSeconds = -1;  // the countdown's label is written only when the whole seconds change
     HouseAdCard _kind = HouseAdCard::Interstitial;
 };

@@ -131,10 +131,6 @@ TEST_F(AdsEndToEnd, ARestartedThirdLevelGoesThroughTheInterstitialOnEveryNetwork
     }
 }
 
-// Screen pixels of the win screen's panel, which sits in the middle of what the banner leaves: on
-// a network that shows no banner, half the banner's height (75 px) lower.
-float WinPanel(float y, const std::string& network) { return network == "failing" ? y + 37.5f : y; }
-
 std::string Tap(int frame, float x, float y) {
     return "at " + std::to_string(frame) + " tap " + std::to_string(x) + " " + std::to_string(y);
 }
@@ -157,9 +153,9 @@ TEST_F(AdsEndToEnd, TheThirdLevelWonContinuesThroughTheInterstitialToTheNext) {
         const path data = Dir / c.Network;
         Store("CurrentLevel", 2, data);
         const path script = data / "win.txt";
-        std::ofstream(script) << Tap(100, 270, 650) << "\n"                       // tap to play
-                              << "at 130 key W\n"                                 // the level won
-                              << Tap(160, 270, WinPanel(605, c.Network)) << "\n"  // next
+        std::ofstream(script) << Tap(100, 270, 650) << "\n"   // tap to play
+                              << "at 130 key W\n"             // the level won
+                              << Tap(160, 270, 605) << "\n"   // next
                               << "at 500 tap 491 41\n"        // the card's close control, after its 5 seconds
                               << Tap(540, 270, 650) << "\n";  // the next level played
         const nlohmann::json dump =
@@ -202,12 +198,7 @@ TEST_F(AdsEndToEnd, TheDoubleCoinOfferGrantsTheLevelsCoinsOnceOnlyForAVideoWatch
          2,
          1},
         {"closed early", "local", {Tap(offer, 270, 527), "at 1300" + close, Tap(1400, 270, 633)}, 1460, 1, 0},
-        {"failing",
-         "failing",
-         {Tap(offer, 270, WinPanel(527, "failing")), Tap(1400, 270, WinPanel(633, "failing"))},
-         1460,
-         1,
-         0},
+        {"failing", "failing", {Tap(offer, 270, 527), Tap(1400, 270, 633)}, 1460, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -13,8 +13,10 @@ namespace {
 
 using e2e::fs::path;
 
-// Screen pixels of the 540x960 run. The panels sit in the middle of what the banner leaves, so on a
-// network that shows no banner they sit half the banner's height (75 px) lower.
+// Screen pixels of the 540x960 run. The panels sit in the middle of what the banner's place leaves.
+// The place is kept on every network that serves banners, from the first request on and whether or
+// not one comes (the failing network's never do), so only a game without an ad network has them
+// half the banner's height (75 px) lower.
 struct Layout {
     bool Banner = true;
     float Panel(float y) const { return Banner ? y : y + 37.5f; }
@@ -101,7 +103,7 @@ TEST_F(ScreensEndToEnd, ThePrizeChestsOpenOnceForFreeAndOnceForAWatchedVideo) {
         Layout At;
         bool VideoOpens;
     };
-    const Case cases[] = {{"local", {true}, true}, {"failing", {false}, false}};
+    const Case cases[] = {{"local", {true}, true}, {"failing", {true}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Network);
         const path data = Dir / c.Network;
@@ -175,16 +177,12 @@ TEST_F(ScreensEndToEnd, TwoLossesInARowBringTheOfferToSkipTheLevel) {
     const Case cases[] = {
         {"skipped", "local", {Tap(skip, 270, 560), close}, 1, false, 1},
         {"declined", "local", {Tap(skip, 270, 648)}, 0, false, 0},
-        {"failing", "failing", {Tap(skip, 270, Layout{false}.Panel(560)), close}, 0, true, 0},
+        {"failing", "failing", {Tap(skip, 270, 560), close}, 0, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const path data = Dir / c.Name;
         std::vector<std::string> lines = lose;
-        if (std::string(c.Network) == "failing") {
-            // No banner: the restart button sits lower.
-            lines[1] = Tap(560, 270, Layout{false}.Panel(570));
-        }
         const nlohmann::json offered = Play(e2e::Launch(1000, {"--seed", "1", "--ads", c.Network, "--script",
                                                                Script(std::string(c.Name) + "-lose", lines).string()}),
                                             data);

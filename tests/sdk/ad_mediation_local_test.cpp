@@ -169,6 +169,8 @@ TEST_F(LocalNetworkTest, LoadsAnswerAfterTheirTimeAsTheSettingsSay) {
         EXPECT_EQ(Network->IsInterstitialReady(), c.FillRate > 0 && c.Kind == sdk::AdNetworkKind::Local);
         ASSERT_NE(Overlay(), nullptr);
         EXPECT_EQ(Overlay()->BannerShown(), c.BannerShown);
+        // A failed load is asked again at once, so its place stays kept for the next one.
+        EXPECT_FLOAT_EQ(engine::Canvas::ReservedInsets.w, 150);
         EXPECT_EQ(Network->Counts().Failures, c.BannerShown ? 0 : 2);
     }
 }
@@ -294,13 +296,16 @@ TEST_F(LocalNetworkTest, TheFailingNetworkFailsEveryRewardedShowAndKeepsItsVideo
 
 TEST_F(LocalNetworkTest, TheBannerKeepsTheBottomOfTheScreenForItself) {
     Start();
+    EXPECT_FLOAT_EQ(engine::Canvas::ReservedInsets.w, 0) << "no banner asked for yet";
+    // Kept from the request on, before the banner comes (the reference canvas is the screen here:
+    // 150 units are 150 pixels), so nothing moves when it does.
     Network->LoadBanner();
+    EXPECT_FLOAT_EQ(engine::Canvas::ReservedInsets.w, 150);
     Frames(1.25f);
     ASSERT_EQ(Take(), (std::vector<std::string>{"banner loaded", "rewarded available"}));
     sdk::HouseAdOverlay* overlay = Overlay();
     EXPECT_EQ(overlay->BannerTitle->Content, "FIRST");
     Frames(kStep);
-    // The reference canvas is the screen here: 150 units are 150 pixels.
     EXPECT_FLOAT_EQ(engine::Canvas::ReservedInsets.w, 150);
 
     overlay->BannerButton->Click();

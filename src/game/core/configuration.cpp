@@ -58,6 +58,7 @@ void Configuration::Reflect(engine::Reflector& r) {
     r("FinalStairYOffset", FinalStairYOffset);
     r("FinalStairDelayBetweenCubesSpawn", FinalStairDelayBetweenCubesSpawn);
     r("JumpDuration", JumpDuration);
+    r("WinScreenDelay", WinScreenDelay);
     r("CollectGem", CollectGem);
     r("CollectCube", CollectCube);
     r("SteerRefusedSound", SteerRefusedSound);
@@ -110,6 +111,7 @@ void Configuration::AfterLoad(engine::Reflector& r) {
                                                   {"UnlockOfferLosses", UnlockOfferLosses}};
     for (const auto& [name, value] : counts)
         if (value < 0) r.Error(r.Pointer() + "/" + name, "must be 0 or more");
+    if (!(WinScreenDelay >= 0)) r.Error(r.Pointer() + "/WinScreenDelay", "must be 0 or more seconds");
 }
 
 bool Configuration::GetFree(std::size_t count, const std::vector<int>& received, int& index) {

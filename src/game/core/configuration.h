@@ -79,6 +79,7 @@ public:
     float FinalStairYOffset = 0.3f;                 // units each stair rises above the one before
     float FinalStairDelayBetweenCubesSpawn = 0.2f;  // seconds between two stairs appearing
     float JumpDuration = 2;                         // seconds of the finale's jump onto the award zone
+    float WinScreenDelay = 0;  // game seconds the landing is seen before the win screen's panel comes
     engine::AudioClip* CollectGem = nullptr;
     engine::AudioClip* CollectCube = nullptr;
     engine::AudioClip* SteerRefusedSound = nullptr;  // played when a drag is refused by a wall at the side

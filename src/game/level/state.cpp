@@ -35,6 +35,7 @@ void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
 void ChangeStateSystem::Run() {
     for (auto i : *_events) {
         const States state = _events->Get1(i).value;
+        const States from = _gameData->State;
         // A stress or benchmark track plays on through whatever would lose the run.
         if (state == States::Lose && _sceneData->Invulnerable) {
             _events->GetEntity(i).Destroy();
@@ -64,7 +65,7 @@ void ChangeStateSystem::Run() {
                 EnterPlaying();
                 break;
             case States::Win:
-                EnterWin();
+                EnterWin(from);
                 break;
             case States::Lose:
                 EnterLose();
@@ -115,7 +116,7 @@ void ChangeStateSystem::HideRunControls() {
     if (GameScreen* run = _ui->GameScreen.Get()) run->ShowRunControls(false);
 }
 
-void ChangeStateSystem::EnterWin() {
+void ChangeStateSystem::EnterWin(States from) {
     AnalyticsWrapper::LogLevelWin(_gameData->Level);
     HideRunExtras();
     for (auto i : *_player) {
@@ -129,9 +130,14 @@ void ChangeStateSystem::EnterWin() {
     Progress::AdvanceLevel();
     LossStreak::Clear();
 
+    // The figure has just landed on its zone: the run's counter takes in the zone's award, and the
+    // panel waits a beat so both are seen before it covers them.
+    const bool landed = from == States::FinalAnimation;
+    if (landed) _ui->CountMoney(_gameData->Money);
     WinScreen* screen = _ui->WinScreen.Get();
     if (!screen) return;
     screen->Show(true);
+    if (landed) screen->HoldContent(_configuration->WinScreenDelay);
     // Every third level (0, 3, 6, ...) offers to double the coins with a rewarded ad.
     const bool doubleOffer = _gameData->Level % 3 == 0;
     SetActive(screen->DoubleCoinsRoot, doubleOffer);

@@ -31,7 +31,9 @@ namespace game {
 // what the character may do (Moving, Controllable, Shooting, its animation), the analytics level
 // events, and on Win the coins added to the stored balance and the stored level advanced. A request
 // for a value outside BeforeStart..FinalAnimation is a programming error: it is logged and dropped,
-// and the state stays as it was.
+// and the state stays as it was. A win that ends the finale holds the win screen's panel back for
+// Configuration.WinScreenDelay, so the landing on the zone is seen; the win itself (progress,
+// analytics, the sound) counts at once.
 class ChangeStateSystem final : public ecs::IRunSystem {
 public:
     void Inject(ecs::Injector& in) override {
@@ -48,7 +50,8 @@ public:
 private:
     void EnterBeforeStart();
     void EnterPlaying();
-    void EnterWin();
+    // `from`: the state the win ended; a finale's landing is given a beat before the win screen.
+    void EnterWin(States from);
     void EnterLose();
     void EnterFinalAnimation();
     // The tutorial overlay, the trail and the run screen's controls go when a run ends, won or lost.

@@ -191,6 +191,7 @@ void WinScreen::Reflect(engine::Reflector& r) {
     r("DoubleCoinLabel", DoubleCoinLabel);
     r("CoinLabel", CoinLabel);
     r("NoThanksButton", NoThanksButton);
+    r("Content", Content);
 }
 
 void WinScreen::Start() {
@@ -206,12 +207,43 @@ void WinScreen::Show(bool state) {
     Screen::Show(state);
     if (state) {
         _leaving = false;
-        // Shown again while a wait runs: the wait starts over, so the button never comes early.
+        // Shown again while a wait runs: the waits start over, so the button never comes early, and
+        // a showing of its own is in sight at once.
+        StopRoutine("Content");
+        SetContentActive(true);
         StopRoutine("NoThanks");
         StartRoutine(ShowButtonAfter(NoThanksButton, NoThanksDelay), "NoThanks");
     } else {
         _reward.Dispose();
     }
+}
+
+void WinScreen::HoldContent(float seconds) {
+    if (Content.empty() || !(seconds > 0) || !GetSceneObject().ActiveSelf()) return;
+    StopRoutine("Content");
+    StartRoutine(ShowContentAfter(seconds), "Content");
+}
+
+void WinScreen::SetContentActive(bool active) {
+    for (const engine::Ref<engine::SceneObject>& part : Content)
+        if (part) part->SetActive(active);
+}
+
+engine::Routine WinScreen::ShowContentAfter(float seconds) {
+    SetContentActive(false);
+    co_await engine::Seconds{seconds};
+    SetContentActive(true);
+    // What the player first sees of the screen starts now: the count from nothing, and the wait
+    // before the decline control.
+    CountCoins();
+    StopRoutine("NoThanks");
+    StartRoutine(ShowButtonAfter(NoThanksButton, NoThanksDelay), "NoThanks");
+}
+
+bool WinScreen::ContentShown() const {
+    if (!GetSceneObject().ActiveInHierarchy()) return false;
+    return std::all_of(Content.begin(), Content.end(),
+                       [](const engine::Ref<engine::SceneObject>& part) { return !part || part->ActiveSelf(); });
 }
 
 void WinScreen::Back() {
@@ -271,14 +303,21 @@ void WinScreen::OnDoubleCoinAnswer(bool granted) {
 }
 
 void WinScreen::ShowCoins(long long money) {
+    _coins = money;
     if (DoubleCoinLabel) DoubleCoinLabel->SetText(CounterText(2 * money));
+    CountCoins();
+}
+
+void WinScreen::CountCoins() {
     engine::Text* label = CoinLabel.Get();
     if (!label) return;
+    // A label out of sight shows the amount at once (CountingLabel::CountTo); the count runs again
+    // when the held content comes.
     if (CountingLabel* counter = label->GetSceneObject().GetComponent<CountingLabel>()) {
         counter->Set(0);
-        counter->CountTo(money);
+        counter->CountTo(_coins);
     } else {
-        label->SetText(CounterText(money));
+        label->SetText(CounterText(_coins));
     }
 }
 

@@ -140,6 +140,10 @@ public:
     engine::Ref<engine::Text> DoubleCoinLabel;
     engine::Ref<engine::Text> CoinLabel;
     engine::Ref<engine::Button> NoThanksButton;
+    // Everything the screen draws over the run (the dim, the panel, the confetti): what HoldContent
+    // keeps back for a moment. Each is shown again when the moment is over, so the two groups, which
+    // the state machine picks between, belong under one of them, not in the list.
+    std::vector<engine::Ref<engine::SceneObject>> Content;
 
     // Game seconds NoThanksButton stays hidden after the screen is shown.
     static constexpr float NoThanksDelay = 3;
@@ -150,8 +154,16 @@ public:
     // Shown, it hides NoThanksButton for NoThanksDelay game seconds. Hidden, it drops a rewarded
     // request still waiting for its answer, so a late answer grants nothing on another level.
     void Show(bool state) override;
+    // Shown over a finale's landing: Content stays back `seconds` of game time, so the player sees
+    // the figure land on its zone before the panel covers it. The coins count up and NoThanksButton
+    // waits its NoThanksDelay from when the panel comes; until then nothing of the screen can be
+    // pressed, and the back key does nothing.
+    void HoldContent(float seconds);
+    // Whether the screen and its Content are in sight.
+    bool ContentShown() const;
     // The run's coins: CoinLabel counts up to `money` from nothing (at once when it has no
-    // CountingLabel), DoubleCoinLabel shows twice as much.
+    // CountingLabel, or when Content is held back: the count runs when it comes), DoubleCoinLabel
+    // shows twice as much.
     void ShowCoins(long long money);
     // The back key goes on as the button in sight does: NextButton, or NoThanksButton once its wait
     // is over. While the double-coin offer stands alone the key does nothing, so the offer is seen.
@@ -169,7 +181,12 @@ private:
     // prize chests (screen_flows.h), for the chests instead, which load the next level after.
     void Leave(bool interstitial);
     void OnDoubleCoinAnswer(bool granted);
+    // CoinLabel counting up to the coins of the last ShowCoins.
+    void CountCoins();
+    void SetContentActive(bool active);
+    engine::Routine ShowContentAfter(float seconds);
     engine::Subscription _reward;
+    long long _coins = 0;
     // Set once this showing has asked for a level: later presses, in the frames before the load
     // lands, neither load again nor grant again.
     bool _leaving = false;

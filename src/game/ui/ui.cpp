@@ -154,6 +154,10 @@ void UI::ShowMoney(int money) {
     if (game::GameScreen* run = GameScreen.Get()) ShowCount(run->Amount, money, false);
 }
 
+void UI::CountMoney(int money) {
+    if (game::GameScreen* run = GameScreen.Get()) ShowCount(run->Amount, money, true);
+}
+
 void UI::CoinCollected(const glm::vec3& at, int money) {
     game::GameScreen* run = GameScreen.Get();
     if (!run) return;

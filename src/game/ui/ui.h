@@ -58,6 +58,9 @@ public:
     void ShowMultiplier(bool visible, const engine::Asset* icon) override;
     void AnnounceMultiplier(int value) override;
     void ShowProgress(float fraction) override;
+    // The run screen's coin label counts up to `money` and bumps: the finale's award paid in as the
+    // figure lands, seen in the beat before the win screen.
+    void CountMoney(int money);
     // At level set-up: the run screen's counters show `money` and no cubes at once, with nothing
     // in the air, and the progress bar starts at 0.
     void ResetRunDisplay(int money);

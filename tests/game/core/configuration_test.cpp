@@ -54,6 +54,7 @@ TEST(Configuration, NewAssetHoldsTheDesignerDefaultsAndNothingElse) {
         {"FinalStairYOffset", 0.3f},
         {"FinalStairDelayBetweenCubesSpawn", 0.2f},
         {"JumpDuration", 2.0},
+        {"WinScreenDelay", 0.0},
         {"Gravity", 3.0},
         {"AmountPerGem", 5},
         {"ForwardDistance", 0.4f},
@@ -151,6 +152,9 @@ TEST(Configuration, AssetFileSetsFieldsAndRefusesWhatAFrameCouldNotIndex) {
          {{"Levels", {"Level1"}}, {"AdditionalCubesAmount", -1}, {"PrizeChestInterval", -4}, {"UnlockOfferLosses", -2}},
          {"test.json: /AdditionalCubesAmount: must be 0 or more", "test.json: /PrizeChestInterval: must be 0 or more",
           "test.json: /UnlockOfferLosses: must be 0 or more"}},
+        {"negative win screen delay",
+         {{"Levels", {"Level1"}}, {"WinScreenDelay", -0.5}},
+         {"test.json: /WinScreenDelay: must be 0 or more seconds"}},
     };
     for (const Case& c : cases) {
         Configuration configuration;

@@ -4,10 +4,13 @@
 #include <glm/glm.hpp>
 #include <vector>
 
+#include "game/core/configuration.h"
 #include "game/services/progress.h"
 #include "game/ui/switch_toggle.h"
 #include "game/ui/widgets.h"
 #include "layout_fixture.h"
+#include "sdk/ad_mediation.h"
+#include "sdk/house_ad_overlay.h"
 
 namespace ui_test {
 namespace {
@@ -246,6 +249,120 @@ TEST_F(LayoutTest, TheLevelLabelCountsFromOne) {
         Root->MenuScreen->Show(true);
         EXPECT_EQ(labels[0]->Label->Content, shown[i]);
         Root->MenuScreen->Show(false);
+    }
+}
+
+// The banner of the local ad network comes a moment after it is asked for (at every level set-up),
+// over the bottom of the screen. Its place is kept from the request on, so no control of any screen
+// moves when it comes: a tap aimed at a button in that moment still lands on it.
+class BannerLayoutTest : public LayoutTest {
+protected:
+    std::vector<std::string> ExtraAssets() const override {
+        return {"templates/services/HouseAds.json", "pictures/players", "pictures/cubes"};
+    }
+
+    // Every button in sight under `screen`: its name and its rect in layout units (before the
+    // pulses and bumps some buttons play, which scale it about its place).
+    struct Rect {
+        std::string Name;
+        glm::vec2 Min, Max;
+        bool operator==(const Rect&) const = default;
+    };
+    static std::vector<Rect> Buttons(const game::Screen& screen) {
+        std::vector<engine::Button*> buttons;
+        screen.GetSceneObject().GetComponentsInChildren(buttons);
+        std::vector<Rect> rects;
+        for (const engine::Button* b : buttons)
+            if (b->Node()) rects.push_back({b->GetSceneObject().Name, b->Node()->Min, b->Node()->Max});
+        return rects;
+    }
+};
+
+TEST_F(BannerLayoutTest, NoControlMovesWhenTheBannerComes) {
+    game::Configuration configuration;  // the skin screen reads the price from it
+    engine::Services::Set<game::Configuration>(&configuration);
+    sdk::LocalAdNetworkSettings settings;
+    settings.FillRate = 1;
+    // Long enough to look at every screen before it comes, as a player may in that moment.
+    settings.LoadSeconds = 40;
+    settings.Overlay = engine::AssetDatabase::Get().FindTemplate("templates/services/HouseAds");
+    ASSERT_NE(settings.Overlay, nullptr);
+    std::unique_ptr<sdk::AdMediation> network = sdk::AdMediation::Create(sdk::AdNetworkKind::Local, settings);
+    network->Init("0a1b2c3d");
+    sdk::HouseAdOverlay* overlay = nullptr;
+    for (const auto& o : engine::Runtime::Get().PersistentScene().Objects())
+        if (!overlay) overlay = o->GetComponent<sdk::HouseAdOverlay>();
+    ASSERT_NE(overlay, nullptr);
+
+    // Each screen as the player sees it, one at a time over the run screen where a run shows it.
+    struct Showing {
+        const char* Name;
+        game::Screen* Screen;
+        bool OverRun;
+    };
+    const Showing screens[] = {
+        {"menu", Root->MenuScreen.Get(), false},
+        {"run", Root->GameScreen.Get(), false},
+        {"skins", Root->SkinScreen.Get(), false},
+        {"settings", Root->SettingsScreen.Get(), false},
+        {"win", Root->WinScreen.Get(), true},
+        {"lose", Root->LoseScreen.Get(), true},
+        {"pause", Root->PauseScreen.Get(), true},
+        {"skip offer", Root->UnlockScreen.Get(), true},
+        {"prize chests", Root->ThreePrizeScreen.Get(), false},
+    };
+    auto layouts = [&] {
+        std::vector<std::vector<Rect>> all;
+        for (const Showing& s : screens) {
+            Root->ResetState();
+            if (s.OverRun) Root->GameScreen->Show(true);
+            s.Screen->Show(true);
+            Root->GameScreen->ShowRunControls(true);
+            // The controls that come a moment after their screen (the lose screen's, the offers'
+            // decline) are in sight by then.
+            Frames(4 * 60);
+            all.push_back(Buttons(*s.Screen));
+            s.Screen->Show(false);
+        }
+        Root->ResetState();
+        return all;
+    };
+
+    for (const glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(1080, 2400), glm::ivec2(720, 960)}) {
+        SCOPED_TRACE(::testing::PrintToString(size.x) + "x" + ::testing::PrintToString(size.y));
+        engine::Input::Current().SetScreenSize(size);
+        overlay->HideBanner();
+        network->LoadBanner();
+        const std::vector<std::vector<Rect>> asked = layouts();
+        ASSERT_FALSE(overlay->BannerShown()) << "the banner came before the screens were looked at";
+        for (int frame = 0; frame < 60 * 60 && !overlay->BannerShown(); ++frame) Frames(1);
+        ASSERT_TRUE(overlay->BannerShown());
+        const std::vector<std::vector<Rect>> loaded = layouts();
+
+        Frames(1);
+        const engine::UiNode* strip = overlay->BannerButton->Node();
+        ASSERT_NE(strip, nullptr);
+        const float stripTop = strip->CanvasMin().y * strip->PixelsPerUnit;
+        EXPECT_NEAR(strip->CanvasMax().y * strip->PixelsPerUnit, static_cast<float>(size.y), 1.0f)
+            << "the banner sits at the bottom of the screen";
+        for (size_t i = 0; i < std::size(screens); ++i) {
+            SCOPED_TRACE(screens[i].Name);
+            EXPECT_FALSE(asked[i].empty());
+            EXPECT_EQ(asked[i], loaded[i]);
+            // And none of them lies under the banner.
+            Root->ResetState();
+            screens[i].Screen->Show(true);
+            Root->GameScreen->ShowRunControls(true);
+            Frames(4 * 60);
+            std::vector<engine::Button*> buttons;
+            screens[i].Screen->GetSceneObject().GetComponentsInChildren(buttons);
+            for (const engine::Button* b : buttons) {
+                const engine::UiNode* n = b->Node();
+                if (!n) continue;
+                EXPECT_LE(n->CanvasMax().y * n->PixelsPerUnit, stripTop + 0.5f) << b->GetSceneObject().Name;
+            }
+            screens[i].Screen->Show(false);
+        }
     }
 }
 

@@ -139,15 +139,17 @@ protected:
         Menu->DebugScreenButton = &MakeButton("DebugScreenButton", Menu->GetSceneObject(), {40, 200});
 
         Win = &MakeScreen<game::WinScreen>("WinScreen", root);
-        engine::SceneObject& normal = Obj("NormalRoot", &Win->GetSceneObject());
-        engine::SceneObject& doubled = Obj("DoubleCoinsRoot", &Win->GetSceneObject());
+        engine::SceneObject& panel = Obj("Panel", &Win->GetSceneObject());
+        Win->Content = {&panel};
+        engine::SceneObject& normal = Obj("NormalRoot", &panel);
+        engine::SceneObject& doubled = Obj("DoubleCoinsRoot", &panel);
         Win->NormalRoot = &normal;
         Win->DoubleCoinsRoot = &doubled;
         Win->NextButton = &MakeButton("NextButton", normal, {440, 1400});
         Win->DoubleCoinRewardButton = &MakeButton("DoubleCoinRewardButton", doubled, {440, 1200});
         Win->DoubleCoinLabel = &MakeLabel("DoubleCoinLabel", Win->DoubleCoinRewardButton->GetSceneObject());
         Win->NoThanksButton = &MakeButton("NoThanksButton", doubled, {440, 1500});
-        Win->CoinLabel = &MakeLabel("CoinLabel", Win->GetSceneObject());
+        Win->CoinLabel = &MakeLabel("CoinLabel", panel);
 
         Lose = &MakeScreen<game::LoseScreen>("LoseScreen", root);
         Lose->RestartButton = &MakeButton("RestartButton", Lose->GetSceneObject(), {440, 1400});

@@ -307,6 +307,67 @@ TEST_F(StateScreensTest, WinShowsTheDoubleCoinGroupOnEveryThirdLevelWithBothLabe
     }
 }
 
+// The win that ends a finale comes the frame the figure lands on its zone: the win counts at once,
+// and the panel waits a beat so the landing is seen. A win without a landing (the development key)
+// shows the panel at once.
+TEST_F(StateScreensTest, AFinaleWinShowsThePanelABeatAfterTheLanding) {
+    struct Case {
+        const char* Name;
+        std::vector<States> Road;
+        float Delay;  // Configuration.WinScreenDelay
+        bool Held;
+    };
+    const Case cases[] = {
+        {"landing", {States::BeforeStart, States::Playing, States::FinalAnimation, States::Win}, 0.8f, true},
+        {"landing, no beat set", {States::BeforeStart, States::Playing, States::FinalAnimation, States::Win}, 0, false},
+        {"development key", {States::BeforeStart, States::Playing, States::Win}, 0.8f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Root->ResetState();
+        Config.WinScreenDelay = c.Delay;
+        Progress::SetMoney(100);
+        Progress::SetCurrentLevel(0);
+        Data.Level = 0;  // the double-coin offer, with its decline control that comes later
+        Data.Money = 7;
+        for (States s : c.Road) {
+            // The run's counter as the landing finds it: the award is not in it yet.
+            if (s == States::Win) Root->ShowMoney(3);
+            Enter(s);
+        }
+        // Counted the moment the figure lands, whatever the screen shows; the run's counter takes the
+        // award in as it lands.
+        EXPECT_EQ(Progress::Money(), 107);
+        EXPECT_EQ(Progress::CurrentLevel(), 1);
+        EXPECT_EQ(Run->Amount->Content, c.Road.rbegin()[1] == States::FinalAnimation ? "<sprite=0>7" : "<sprite=0>3");
+        EXPECT_TRUE(Shown(Win));
+        EXPECT_EQ(Win->ContentShown(), !c.Held);
+        if (!c.Held) continue;
+
+        // Nothing of the panel can be pressed, nor left with the back key, before it is in sight.
+        FramesFor(0.7f);
+        EXPECT_FALSE(Win->ContentShown());
+        Root->Back();
+        Tap({540, 1260});  // where the double-coin button will be
+        Frames(1);
+        EXPECT_TRUE(Loaded.empty());
+        EXPECT_EQ(Network->Counts().RewardedShows, 0);
+        FramesFor(0.1f);
+        ASSERT_TRUE(Win->ContentShown());
+        EXPECT_EQ(Win->CoinLabel->Content, "<sprite=0>7");
+        EXPECT_EQ(Win->DoubleCoinLabel->Content, "<sprite=0>14");
+        // The decline control takes its three seconds from when the panel came.
+        FramesFor(2.9f);
+        EXPECT_FALSE(Shown(Win->NoThanksButton.Get()));
+        FramesFor(0.2f);
+        EXPECT_TRUE(Shown(Win->NoThanksButton.Get()));
+        // A later showing of its own is in sight at once.
+        Win->Show(false);
+        Win->Show(true);
+        EXPECT_TRUE(Win->ContentShown());
+    }
+}
+
 // ---- win and lose buttons ----
 
 class LeaveTest : public ScreensTest {
