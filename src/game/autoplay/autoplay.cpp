@@ -327,6 +327,10 @@ void AutoplayInputSource::Poll(engine::InputState& state) {
         return;
     }
 
+    if (view.HasPlayer) {
+        _lastDepth = view.Z;
+        _lastAngle = view.Angle;
+    }
     if (view.State == States::Playing) {
         if (_lastState != States::Playing) {
             _lookahead.Reset();
@@ -367,7 +371,7 @@ void AutoplayInputSource::Poll(engine::InputState& state) {
             _stopped = true;
             _stoppedIn = view.State;
             engine::Log::Info("autoplay: the run ended in {} at depth {:.2f}, angle {:.1f}; the built-in player stops",
-                              NameOf(view.State), view.Z, view.Angle);
+                              NameOf(view.State), _lastDepth, _lastAngle);
             break;
         default:
             // FinalAnimation: the finish line is behind; nothing for a finger to do until the end.

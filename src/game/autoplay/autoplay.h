@@ -133,6 +133,9 @@ private:
     int _taps = 0, _presses = 0, _regrips = 0;
     bool _regrip = false;  // the finger let go at the screen's edge and takes hold again
     States _stoppedIn = States::None;
+    // Where the character last stood on the cylinder: the finale takes it off, so a won run is
+    // reported where the finish line took it over.
+    float _lastDepth = 0, _lastAngle = 0;
 };
 
 }  // namespace game

@@ -114,6 +114,10 @@ void ChangeStateSystem::HideRunExtras() {
 
 void ChangeStateSystem::HideRunControls() {
     if (GameScreen* run = _ui->GameScreen.Get()) run->ShowRunControls(false);
+    // The back key or the pause control taken in the frame the character hit a wall (or crossed the
+    // finish line) opens the pause screen before this frame's systems end the run. There is no run
+    // left to hold: left up, it would freeze the loss beat halfway and sit over the lose screen.
+    if (PauseScreen* pause = _ui->PauseScreen.Get(); pause && pause->IsShown()) pause->Show(false);
 }
 
 void ChangeStateSystem::EnterWin(States from) {

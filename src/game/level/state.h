@@ -56,7 +56,8 @@ private:
     void EnterFinalAnimation();
     // The tutorial overlay, the trail and the run screen's controls go when a run ends, won or lost.
     void HideRunExtras();
-    // The run screen keeps its counters; the controls for a run in play (pause) go.
+    // The run screen keeps its counters; the controls for a run in play (pause) go, and so does a
+    // pause screen opened in the very frame the run ended.
     void HideRunControls();
 
     GameData* _gameData = nullptr;

@@ -95,6 +95,7 @@ void SkinScreen::Reflect(engine::Reflector& r) {
     r("PulseSound", PulseSound);
     r("UnlockSound", UnlockSound);
     r("ShortOfCoins", ShortOfCoins);
+    r("AllOwned", AllOwned);
     r("PriceColor", PriceColor);
     r("PriceShortColor", PriceShortColor);
 }
@@ -180,7 +181,9 @@ void SkinScreen::UpdateButtonStates() {
 void SkinScreen::UpdateUnlockButtonState() {
     if (const Configuration* configuration = engine::Services::Get<Configuration>())
         SetCounter(Price, configuration->UnlockPrice);
-    if (UnlockButton) UnlockButton->GetSceneObject().SetActive(AnyLeftToBuy());
+    const bool leftToBuy = AnyLeftToBuy();
+    if (UnlockButton) UnlockButton->GetSceneObject().SetActive(leftToBuy);
+    SetActive(AllOwned, !leftToBuy);
     UpdateAffordable();
 }
 

@@ -76,6 +76,9 @@ public:
     // shows (a shade over the button's face) and the price takes PriceShortColor, else PriceColor.
     // The button still takes the tap, which does nothing then.
     engine::Ref<engine::SceneObject> ShortOfCoins;
+    // Shown in the unlock button's place once every character is owned, so the collection ends on a
+    // word of praise rather than a gap.
+    engine::Ref<engine::SceneObject> AllOwned;
     glm::vec4 PriceColor{1, 1, 1, 1};
     glm::vec4 PriceShortColor{1, 0.36f, 0.3f, 1};
 

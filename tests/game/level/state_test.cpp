@@ -144,6 +144,32 @@ TEST_F(StateTest, ARunHidesTheTutorialWhenItEnds) {
     }
 }
 
+// The back key in the frame the character hits a wall: the pause screen opens while the run is still
+// played, then this frame's systems end it. The pause must not outlive the run, or the game clock
+// stays stopped in the middle of the loss beat with the pause screen over the lose screen.
+TEST_F(StateTest, APauseOpenedInTheFrameTheRunEndsClosesWithTheRun) {
+    for (States end : {States::Win, States::Lose, States::FinalAnimation}) {
+        SCOPED_TRACE(game::NameOf(end));
+        TearDown();
+        SetUp();
+        engine::Services::Set<game::UI>(ui);
+        engine::Services::Set<game::GameData>(&gameData);
+        ui->PauseScreen = &Screen<game::PauseScreen>("Pause", ui->GetSceneObject());
+        Build<game::ChangeStateSystem>();
+        Character();
+        gameData.State = States::Playing;
+        ui->PauseScreen->Show(true);
+        ASSERT_TRUE(engine::Time::PausedByGame);
+
+        Post(end);
+        Frame();
+
+        EXPECT_EQ(gameData.State, end);
+        EXPECT_FALSE(Shown(ui->PauseScreen));
+        EXPECT_FALSE(engine::Time::PausedByGame) << "the clock runs on for what follows the run";
+    }
+}
+
 TEST_F(StateTest, EarlierSystemsRequestsApplyInTheSameFrameLaterOnesInTheNext) {
     Build<game::StartGameInputSystem, game::ChangeStateSystem, game::CheckWinSystem>();
     Character();

@@ -192,6 +192,8 @@ protected:
         Skins->Amount = &MakeLabel("Amount", screen);
         Skins->Price = &MakeLabel("Price", Skins->UnlockButton->GetSceneObject());
         Skins->ShortOfCoins = &Obj("ShortOfCoins", &Skins->UnlockButton->GetSceneObject());
+        Skins->AllOwned = &Obj("AllOwned", &screen);
+        Skins->AllOwned->SetActive(false);
         Skins->Root = &Obj("Grid", &screen, {40, 1000}, {1000, 600}).GetTransform();
 
         engine::Scene& storage = *_skinButton.Storage;

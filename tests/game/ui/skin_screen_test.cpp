@@ -79,6 +79,7 @@ TEST_F(SkinScreenTest, AFreshInstallOwnsTheFirstCharacterAndCannotPayForAnother)
         for (const auto& icon : button.Icon) EXPECT_EQ(icon->Sprite.Texture, &Icons[static_cast<size_t>(i)]->Pixels);
     }
     EXPECT_TRUE(Shown(Skins->UnlockButton.Get()));
+    EXPECT_FALSE(Skins->AllOwned->ActiveSelf());
     EXPECT_EQ(Skins->Price->Content, "<sprite=0>500");
     EXPECT_EQ(Skins->Amount->Content, "<sprite=0>0");
     EXPECT_TRUE(Data.Preview->ActiveSelf());
@@ -149,18 +150,26 @@ TEST_F(SkinScreenTest, TheRevealPulsesEachButtonInTurnUpToThePickThenGrantsIt) {
     }
 }
 
-TEST_F(SkinScreenTest, BuyingTheLastCharacterHidesTheUnlockButtonAtTheEnd) {
+// The whole collection owned: the unlock button gives its place to the words that say so, at the
+// end of the last reveal and whenever the screen opens again.
+TEST_F(SkinScreenTest, BuyingTheLastCharacterPutsTheAllOwnedWordsInTheUnlockButtonsPlace) {
     Own("0;1;2;", 0, 2000);
     Open();
     Skins->UnlockButton->Click();
     Frames(2);
     EXPECT_TRUE(Skins->Granting());
     EXPECT_TRUE(Shown(Skins->UnlockButton.Get()));
+    EXPECT_FALSE(Skins->AllOwned->ActiveSelf());
     FramesFor(2);
     ASSERT_FALSE(Skins->Granting());
     EXPECT_EQ(Progress::CurrentPlayer(), 3);
     EXPECT_FALSE(Shown(Skins->UnlockButton.Get()));
+    EXPECT_TRUE(Skins->AllOwned->ActiveSelf());
     EXPECT_EQ(Progress::Money(), 1500);
+    Skins->Show(false);
+    Open();
+    EXPECT_FALSE(Shown(Skins->UnlockButton.Get()));
+    EXPECT_TRUE(Skins->AllOwned->ActiveSelf());
 
     // Nothing is left to sell, even when asked from code: no coins go.
     Skins->OnUnlockButtonClick();
