@@ -20,11 +20,13 @@ class BannerEndToEnd : public e2e::GameRun {};
 TEST_F(BannerEndToEnd, ATapOnTheSkinButtonOpensTheSkinsAtEveryMomentOfTheFirstSeconds) {
     struct Case {
         const char* Network;
-        int Frame;  // of the tap; the menu is first drawn at the end of frame 3, the local banner comes at 93
+        // Of the tap. The menu is first drawn at the end of frame 3 and takes taps from frame 19,
+        // once it has settled; the local banner comes at 93.
+        int Frame;
     };
     const Case cases[] = {
-        {"local", 4},  {"local", 20}, {"local", 60},  {"local", 91},  {"local", 92},   {"local", 93},
-        {"local", 94}, {"local", 96}, {"local", 150}, {"failing", 4}, {"failing", 93}, {"failing", 200},
+        {"local", 19}, {"local", 20}, {"local", 60},  {"local", 91},   {"local", 92},   {"local", 93},
+        {"local", 94}, {"local", 96}, {"local", 150}, {"failing", 19}, {"failing", 93}, {"failing", 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Network) + " at frame " + std::to_string(c.Frame));

@@ -128,10 +128,10 @@ TEST_F(PauseEndToEnd, TheBackKeyGoesBackOneScreenPausesARunAndLeavesFromTheMenu)
     };
     const Case cases[] = {
         {"on the menu it leaves the game", "at 20 key Escape\n", 20, "MenuScreen", "SettingsScreen"},
-        {"over the menu it closes the settings panel", "at 10 tap 49 44\nat 30 key Escape\n", 120, "MenuScreen",
+        {"over the menu it closes the settings panel", "at 30 tap 49 44\nat 60 key Escape\n", 120, "MenuScreen",
          "SettingsScreen"},
-        {"in a run it pauses", "at 10 tap 270 700\nat 60 key Escape\n", 120, "PauseScreen", "MenuScreen"},
-        {"on the pause screen it resumes", "at 10 tap 270 700\nat 60 key Escape\nat 90 key Escape\n", 120, "GameScreen",
+        {"in a run it pauses", "at 30 tap 270 700\nat 60 key Escape\n", 120, "PauseScreen", "MenuScreen"},
+        {"on the pause screen it resumes", "at 30 tap 270 700\nat 60 key Escape\nat 90 key Escape\n", 120, "GameScreen",
          "PauseScreen"},
     };
     for (const Case& c : cases) {

@@ -191,7 +191,8 @@ TEST_F(RunEndToEnd, TheSameFingerWithoutSteeringStopsAtTheSameObstacleWhateverTh
     // scan sees, so the first cube row stops it within half the scan's reach of where it stops at
     // 120 frames a second.
     const e2e::fs::path script = Dir / "tap.txt";
-    std::ofstream(script) << "at 30 tap 270 700\n";
+    // Frame 40 is a third of a second in at 120 frames a second: the menu has settled.
+    std::ofstream(script) << "at 40 tap 270 700\n";
     const float block = FirstBlockAtTheTop();
     ASSERT_LT(block, 1e8f);
     const float reach = ReadJson(kAssets / "configuration.json")["ForwardDistance"];
@@ -208,7 +209,7 @@ TEST_F(RunEndToEnd, TheSameFingerWithoutSteeringStopsAtTheSameObstacleWhateverTh
     float reference = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("frame time ") + c.Dt);
-        e2e::Launch launch(30 + static_cast<int>(8 / c.Seconds), {"--seed", "1", "--script", script.string()});
+        e2e::Launch launch(40 + static_cast<int>(8 / c.Seconds), {"--seed", "1", "--script", script.string()});
         launch.Dt = c.Dt;
         const nlohmann::json dump = GameRun::Play(launch, Dir / c.Dt);
         ASSERT_TRUE(dump.is_object());

@@ -470,6 +470,24 @@ void InputField::Refresh() {
     }
 }
 
+// ---- TapGuard ----
+
+static_assert(TapGuard::MaxSettleTime == 1, "the load error below names the limit");
+
+void TapGuard::Reflect(Reflector& r) {
+    r("SettleTime", SettleTime);
+    r("OnHide", OnHide);
+    if (r.IsLoading() && !(SettleTime >= 0 && SettleTime <= MaxSettleTime))
+        r.Error(r.Pointer() + "/SettleTime", "must be a number of seconds from 0 to 1");
+}
+
+void TapGuard::OnEnable() { EventSystem::Settle(SettleTime); }
+
+void TapGuard::OnDisable() {
+    // Going with its object (a scene unloading, the game closing) uncovers nothing to settle on.
+    if (OnHide && !GetSceneObject().IsDestroyRequested()) EventSystem::Settle(SettleTime);
+}
+
 void RegisterUiTypes() {
     TypeRegistry::RegisterComponent<Canvas>("Canvas");
     TypeRegistry::RegisterComponent<RectLayout>("RectLayout");
@@ -479,6 +497,7 @@ void RegisterUiTypes() {
     TypeRegistry::RegisterComponent<Button>("Button");
     TypeRegistry::RegisterComponent<Slider>("Slider");
     TypeRegistry::RegisterComponent<InputField>("InputField");
+    TypeRegistry::RegisterComponent<TapGuard>("TapGuard");
     TypeRegistry::RegisterComponent<TextMesh>("TextMesh");
     TypeRegistry::RegisterAsset<Font>("Font");
     TypeRegistry::RegisterAsset<SpriteSet>("SpriteSet");

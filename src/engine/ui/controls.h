@@ -336,6 +336,25 @@ private:
     float _value = 0;
 };
 
+// A screen or panel that must be seen before it takes a tap. As its object comes into sight (and,
+// with OnHide, as it goes, uncovering the screen beneath), the UI settles for SettleTime seconds of
+// real time (EventSystem::Settle): every press that goes down meanwhile reaches no control and
+// stays the UI's until it lifts, so the game does not take it either (nor the back key). A quick
+// double tap then cannot run through two screens, its second tap landing on a screen the player
+// has not seen yet.
+class TapGuard final : public Behaviour {
+public:
+    SPINSHOT_COMPONENT(TapGuard)
+    // Longer than this is no settling but a screen that does not answer.
+    static constexpr float MaxSettleTime = 1;
+    float SettleTime = 0.25f;  // real seconds, 0 to MaxSettleTime
+    bool OnHide = false;       // settles as it goes too (a panel over another screen)
+
+    void Reflect(Reflector& r) override;
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
 enum class ContentType { Standard, Integer, Decimal };
 template <>
 struct EnumNames<ContentType> {

@@ -18,6 +18,10 @@ struct EventState {
     Ref<Clickable> Pressed;
     Ref<InputField> Focused;
     bool PressOnControl = false;  // the primary pointer's press went down over a control
+    // A screen has just come into sight (TapGuard): presses that go down before this real time
+    // reach nothing.
+    double SettleUntil = -1;
+    bool PressHeldBack = false;  // the primary pointer's press went down while a screen settled
 };
 
 EventState& Events() {
@@ -360,11 +364,19 @@ void UiModule::RoutePointer() {
     };
     // Kept through the frame of the lift: a tap whose press and lift come in one frame has closed
     // its panel by the time the game looks, and must still not reach the game.
-    if (Input::GetMouseButtonDown(0))
-        ev.PressOnControl = GraphicAt(screen) != nullptr;
-    else if (!Input::GetMouseButton(0) && !Input::GetMouseButtonUp(0))
-        ev.PressOnControl = false;
     if (Input::GetMouseButtonDown(0)) {
+        ev.PressOnControl = GraphicAt(screen) != nullptr;
+        ev.PressHeldBack = EventSystem::IsSettling();
+    } else if (!Input::GetMouseButton(0) && !Input::GetMouseButtonUp(0)) {
+        ev.PressOnControl = false;
+        ev.PressHeldBack = false;
+    }
+    if (Input::GetMouseButtonDown(0) && ev.PressHeldBack) {
+        // Too soon after a screen came up to be a tap on it: nothing is pressed, and whatever was
+        // pressed or focused before stays as it was.
+        if (Clickable* old = ev.Pressed.Get()) old->_pressed = false;
+        ev.Pressed = nullptr;
+    } else if (Input::GetMouseButtonDown(0)) {
         if (Clickable* old = ev.Pressed.Get()) old->_pressed = false;  // a down without the up we expected
         ev.Pressed = nullptr;
         Clickable* c = ControlAt(screen);
@@ -403,7 +415,18 @@ bool EventSystem::IsPointerOverControl() {
     return Input::TouchCount() > 0 && ui.GraphicAt(Input::GetTouch(0).Position);
 }
 
-bool EventSystem::IsPressOnControl() { return Events().PressOnControl; }
+bool EventSystem::IsPressOnControl() { return Events().PressOnControl || Events().PressHeldBack; }
+
+void EventSystem::Settle(float seconds) {
+    auto& ev = Events();
+    // A press already down needs nothing more: a control clicks only on the lift of a press that
+    // went down on it, and the game's taps are presses made in their own frame. Left alone, a finger
+    // held through the pause screen steers on where it was when the run resumes.
+    if (std::isfinite(seconds) && seconds > 0)
+        ev.SettleUntil = std::max(ev.SettleUntil, Time::RealSinceStartup() + static_cast<double>(seconds));
+}
+
+bool EventSystem::IsSettling() { return Time::RealSinceStartup() < Events().SettleUntil; }
 
 Clickable* EventSystem::Pressed() { return Events().Pressed.Get(); }
 InputField* EventSystem::Focused() { return Events().Focused.Get(); }
@@ -413,6 +436,8 @@ void EventSystem::Reset() {
     Events().Pressed = nullptr;
     Events().Focused = nullptr;
     Events().PressOnControl = false;
+    Events().PressHeldBack = false;
+    Events().SettleUntil = -1;
 }
 
 namespace {

@@ -79,9 +79,15 @@ class EventSystem {
 public:
     // Whether the mouse or the first touch is over a control (any pointer-catching graphic).
     static bool IsPointerOverControl();
-    // Whether the primary pointer went down over a control (any pointer-catching graphic) and has
-    // not been lifted before this frame.
+    // Whether the primary pointer went down over a control (any pointer-catching graphic), or was
+    // held back by a settling screen (Settle), and has not been lifted before this frame.
     static bool IsPressOnControl();
+    // A screen came into sight or went (TapGuard): presses that go down in the next `seconds` of
+    // real time reach no control and are the UI's until they lift. Real time, so a paused game
+    // settles too; a later call can only lengthen the wait.
+    static void Settle(float seconds);
+    // Whether a screen is still settling: the back key waits as taps do.
+    static bool IsSettling();
     static Clickable* Pressed();
     static InputField* Focused();
     // Forgets the press and focus (scene changes, tests).

@@ -10,6 +10,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/services.h"
 #include "engine/input/input.h"
+#include "engine/ui/ui_module.h"
 #include "game/core/game_data.h"
 #include "game/services/ads_wrapper.h"
 #include "game/ui/celebration.h"
@@ -47,7 +48,9 @@ void UI::OnDestroy() {
 }
 
 void UI::Update() {
-    if (engine::Input::GetKeyDown(engine::Key::Escape)) Back();
+    // Like a tap, the key waits while a screen that has just come up settles: a double press on the
+    // win screen goes on to the next level's menu, not on through it and out of the game.
+    if (engine::Input::GetKeyDown(engine::Key::Escape) && !engine::EventSystem::IsSettling()) Back();
 }
 
 namespace {

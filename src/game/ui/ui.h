@@ -42,7 +42,8 @@ public:
     // background pauses a run (PauseRun).
     void Start() override;
     void OnDestroy() override;
-    // The back key (Escape on desktop, the phone's back button) each frame it is pressed: Back.
+    // The back key (Escape on desktop, the phone's back button) each frame it is pressed: Back,
+    // unless a screen that has just come up is still settling (engine::TapGuard).
     void Update() override;
     // At every level start: hides the lose, win, run, menu, settings, unlock and prize-chest screens,
     // in that order, each through its own Show(false). The tuning, skin and extra-cube screens keep

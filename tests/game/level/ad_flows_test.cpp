@@ -52,16 +52,20 @@ protected:
     static std::string Scene() { return engine::Runtime::Get().ActiveScene().Name; }
 
     // The run ends as the state machine is asked to end it, with `coins` collected; a loss waits out
-    // the hit moment, after which the lose screen's panel and its restart button are there.
+    // the hit moment, after which the lose screen's panel and its restart button are there. Either
+    // screen has settled and takes taps.
     static void End(States how, int coins = 12) {
         Data()->Money = coins;
         engine::Services::Get<ecs::World>()->NewEntity().Get<ChangeStateEvent>().value = how;
         Frames(2);
         if (how == States::Lose) Seconds(1);
+        SettleScreens();
     }
 
-    // A press and release of the pointer in the middle of the control, where the screen shows it.
+    // A press and release of the pointer in the middle of the control, where the screen shows it,
+    // once the screen that came up last has settled.
     static void Tap(const engine::Component* control) {
+        SettleScreens();
         ASSERT_NE(control, nullptr);
         const auto* clickable = dynamic_cast<const engine::Clickable*>(control);
         ASSERT_TRUE(clickable && clickable->Node() && control->GetSceneObject().ActiveInHierarchy())
@@ -181,7 +185,9 @@ TEST_F(AdFlows, WinningTheThirdLevelAndContinuingShowsTheInterstitialBeforeTheNe
     EXPECT_TRUE(HeardInOrder({"Interstitial Request", "CompletedLevel Level=2", "Interstitial Show"}))
         << ::testing::PrintToString(Heard());
     EXPECT_EQ(HeardCount("Interstitial Show"), 1) << "reported once, when it closed";
-    // The next level plays: a tap on the track starts its run.
+    // The next level plays: a tap on the track, once the menu uncovered by the card has settled,
+    // starts its run.
+    SettleScreens();
     TapTheTrack();
     EXPECT_EQ(Data()->State, States::Playing);
 }

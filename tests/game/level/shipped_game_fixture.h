@@ -84,6 +84,12 @@ protected:
         ASSERT_TRUE(engine::Runtime::Get().LoadSceneNow("Boot"));
         for (int i = 0; i < 10 && !(Data() && Data()->State == States::BeforeStart); ++i) Frames(1);
         ASSERT_TRUE(Data() && Data()->State == States::BeforeStart);
+        SettleScreens();
+    }
+
+    // Frames until the screen that came up last takes taps (a TapGuard's settle time has run).
+    static void SettleScreens() {
+        for (int i = 0; i < 120 && engine::EventSystem::IsSettling(); ++i) Frames(1);
     }
 
     static void Frames(int n) {

@@ -167,7 +167,7 @@ TEST_F(LayoutTest, TheMenuLeavesThePlayingFieldToTheFirstTap) {
     // nothing of the menu under the finger; the press still belongs to the control, so the first
     // tap of the run is not taken from it.
     gear->Click();
-    Frames(1);
+    while (engine::EventSystem::IsSettling()) Frames(1);
     const engine::UiNode* close = closers[0]->GetSceneObject().GetComponent<engine::Button>()->Node();
     ASSERT_NE(close, nullptr);
     const glm::vec2 centre = (close->CanvasMin() + close->CanvasMax()) * 0.5f * close->PixelsPerUnit;
