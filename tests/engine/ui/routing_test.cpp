@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ui_fixture.h"
 
 using namespace engine;
@@ -158,4 +160,68 @@ TEST_F(UiTest, APressOnAControlStaysTheControlsUntilItsLift) {
     }
     EXPECT_FALSE(panel.ActiveSelf());
     EXPECT_FALSE(Input::IsPointerOverControl());
+}
+
+// A screen that has just come up (or, for a panel over another, gone) takes no tap for its settle
+// time: the press reaches no control and stays the UI's to its lift, so the game does not take it
+// either. Once the time has run, taps go through as ever.
+TEST_F(UiTest, AScreenThatHasJustComeUpTakesNoTapUntilItHasSettled) {
+    SceneObject& canvas = MakeCanvas();
+    int clicks = 0;
+    MakeButton("Play", canvas, {100, 100}, {300, 200}, &clicks);
+    // Guarded objects away from the button and from the free point.
+    auto guarded = [&](const char* name, float settle, bool onHide) -> SceneObject& {
+        SceneObject& o = Box(name, canvas, {600, 100}, {100, 100});
+        TapGuard& guard = o.AddComponent<TapGuard>();
+        guard.SettleTime = settle;
+        guard.OnHide = onHide;
+        o.SetActive(false);
+        return o;
+    };
+    SceneObject& screen = guarded("Screen", 0.25f, false);
+    SceneObject& panel = guarded("Panel", 0.25f, true);
+    SceneObject& instant = guarded("Instant", 0, true);
+    const glm::vec2 button{150, 150}, free{500, 900};
+
+    struct Case {
+        const char* Name;
+        SceneObject* Shown;  // shown and settled before the change
+        std::function<void()> Change;
+        int Frames;  // between the change and the first tap
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"shown, a tap 6 frames later", nullptr, [&] { screen.SetActive(true); }, 6, false},
+        {"shown, a tap 10 frames later", nullptr, [&] { screen.SetActive(true); }, 10, false},
+        {"shown, a tap 16 frames later", nullptr, [&] { screen.SetActive(true); }, 16, true},
+        {"hidden without OnHide", &screen, [&] { screen.SetActive(false); }, 0, true},
+        {"a panel with OnHide hidden", &panel, [&] { panel.SetActive(false); }, 6, false},
+        {"a panel with OnHide destroyed", &panel, [&] { Destroy(&panel); }, 6, true},
+        {"no settle time, shown and hidden", nullptr,
+         [&] {
+             instant.SetActive(true);
+             instant.SetActive(false);
+         },
+         0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Shown) c.Shown->SetActive(true);
+        for (int i = 0; i < 30; ++i) Frame();
+        ASSERT_FALSE(EventSystem::IsSettling());
+
+        clicks = 0;
+        c.Change();
+        for (int i = 0; i < c.Frames; ++i) Frame();
+        // A press on no control is the game's only when the UI lets it through; one held back
+        // stays the UI's to its lift, not beyond.
+        Pointer("down", free);
+        EXPECT_EQ(Input::IsPressOnControl(), !c.Taken);
+        Pointer("up", free);
+        Frame();
+        EXPECT_FALSE(Input::IsPressOnControl());
+        Pointer("tap", button);
+        EXPECT_EQ(clicks, c.Taken ? 1 : 0);
+        screen.SetActive(false);
+    }
 }

@@ -1,7 +1,9 @@
 // The screen root as the designers laid it out (assets/templates/ui), loaded with its pictures,
 // sprite sets and font from the real asset files: every field the game wires is set, the counters
 // show their icon, the menu leaves the playing field free for the first tap, and the screens draw.
+#include <fstream>
 #include <glm/glm.hpp>
+#include <string>
 #include <vector>
 
 #include "game/core/configuration.h"
@@ -364,6 +366,33 @@ TEST_F(BannerLayoutTest, NoControlMovesWhenTheBannerComes) {
             screens[i].Screen->Show(false);
         }
     }
+}
+
+// A screen's settle time is a designer value: one that is no number of seconds from 0 to 1 stops
+// the load, naming its file and field.
+TEST(TapGuardAsset, ASettleTimeOutOfRangeIsRefusedWithItsFileAndField) {
+    engine::ProcessState::ResetAll();
+    engine::RegisterUiTypes();
+    const fs::path root = fs::temp_directory_path() / ("spinshot_tap_guard_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "templates");
+    std::ofstream(root / "templates" / "Guarded.json") << R"({ "name": "Guarded", "children": [
+        { "name": "Fine", "components": [ { "type": "TapGuard", "SettleTime": 0.25, "OnHide": true } ] },
+        { "name": "Instant", "components": [ { "type": "TapGuard", "SettleTime": 0 } ] },
+        { "name": "Negative", "components": [ { "type": "TapGuard", "SettleTime": -0.1 } ] },
+        { "name": "Long", "components": [ { "type": "TapGuard", "SettleTime": 1.5 } ] },
+        { "name": "Text", "components": [ { "type": "TapGuard", "SettleTime": "short" } ] } ] })";
+    auto& db = engine::AssetDatabase::Get();
+    EXPECT_FALSE(db.LoadAll(root));
+    const std::string range = ": must be a number of seconds from 0 to 1";
+    const std::vector<std::string> errors = db.Errors();
+    ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], "templates/Guarded.json: /children/2/components/0/SettleTime" + range);
+    EXPECT_EQ(errors[1], "templates/Guarded.json: /children/3/components/0/SettleTime" + range);
+    EXPECT_EQ(errors[2].rfind("templates/Guarded.json: /children/4/components/0/SettleTime: ", 0), 0u) << errors[2];
+    db.Clear();
+    fs::remove_all(root);
+    engine::ProcessState::ResetAll();
 }
 
 }  // namespace
