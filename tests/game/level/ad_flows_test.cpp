@@ -66,12 +66,7 @@ protected:
     // once the screen that came up last has settled.
     static void Tap(const engine::Component* control) {
         SettleScreens();
-        ASSERT_NE(control, nullptr);
-        const auto* clickable = dynamic_cast<const engine::Clickable*>(control);
-        ASSERT_TRUE(clickable && clickable->Node() && control->GetSceneObject().ActiveInHierarchy())
-            << control->GetSceneObject().Name << " is not on the screen";
-        const engine::UiNode& node = *clickable->Node();
-        TapAt((node.CanvasMin() + node.CanvasMax()) * 0.5f * node.PixelsPerUnit);
+        TapControl(control);
     }
 
     // What the social service heard, as "Event Action" or "Event Level=N", in order.

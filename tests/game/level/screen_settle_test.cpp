@@ -43,15 +43,7 @@ public:
     using ShippedGame::SettleScreens;
     using ShippedGame::TapTheTrack;
 
-    // A press and release in the middle of the control, where the screen shows it.
-    static void Tap(const engine::Component* control) {
-        ASSERT_NE(control, nullptr);
-        const auto* clickable = dynamic_cast<const engine::Clickable*>(control);
-        ASSERT_TRUE(clickable && clickable->Node() && control->GetSceneObject().ActiveInHierarchy())
-            << control->GetSceneObject().Name << " is not on the screen";
-        const engine::UiNode& node = *clickable->Node();
-        TapAt((node.CanvasMin() + node.CanvasMax()) * 0.5f * node.PixelsPerUnit);
-    }
+    static void Tap(const engine::Component* control) { TapControl(control); }
     // The back key pressed for a frame; true when the game asked to end in it.
     static bool Back() {
         auto& in = engine::Input::Current();

@@ -116,6 +116,16 @@ protected:
         engine::Runtime::Get().Frame(FrameTime);
     }
 
+    // A press and release in the middle of the control, where the screen shows it.
+    static void TapControl(const engine::Component* control) {
+        ASSERT_NE(control, nullptr);
+        const auto* clickable = dynamic_cast<const engine::Clickable*>(control);
+        ASSERT_TRUE(clickable && clickable->Node() && control->GetSceneObject().ActiveInHierarchy())
+            << control->GetSceneObject().Name << " is not on the screen";
+        const engine::UiNode& node = *clickable->Node();
+        TapAt((node.CanvasMin() + node.CanvasMax()) * 0.5f * node.PixelsPerUnit);
+    }
+
     static GameData* Data() { return engine::Services::Get<GameData>(); }
 
     std::unique_ptr<engine::RenderModule> _render;
