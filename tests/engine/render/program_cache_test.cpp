@@ -1,6 +1,7 @@
 #include "engine/render/program_cache.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,9 +17,11 @@ namespace fs = std::filesystem;
 class ProgramCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // One folder a test: ctest runs them side by side.
-        _dir = fs::temp_directory_path() / (std::string("spinshot-program-cache-") +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // One folder a test and process: ctest runs them side by side, and test runs of other build
+        // folders may be going at the same time.
+        _dir = fs::temp_directory_path() /
+               (std::string("spinshot-program-cache-") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(::getpid()));
         fs::remove_all(_dir);
         fs::create_directories(_dir);
     }

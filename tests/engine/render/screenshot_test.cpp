@@ -1,6 +1,7 @@
 // The windowed path end to end: SDL's offscreen driver, a real GL 3.3 core or GLES 3.0 context, the
 // fixture scene drawn through the render module, pixels read back and checked.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -99,8 +100,8 @@ TEST_P(ScreenshotTest, FixtureSceneShowsItsColoursWhereTheyBelong) {
         EXPECT_TRUE(module->Screenshot(path));
     }
     // The PNG path works on its own too.
-    const auto png =
-        std::filesystem::temp_directory_path() / (std::string("spinshot_fixture_") + GetParam().Name + ".png");
+    const auto png = std::filesystem::temp_directory_path() /
+                     (std::string("spinshot_fixture_") + GetParam().Name + "-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(module->Screenshot(png.string()));
     EXPECT_GT(std::filesystem::file_size(png), 10000u);
     std::filesystem::remove(png);
@@ -201,8 +202,10 @@ TEST_P(ScreenshotTest, PictureDrawnSmallShowsItsAverageColour) {
 // was damaged since is passed over, the programs compiled again and the file written anew.
 TEST_P(ScreenshotTest, ProgramsKeptBetweenStartsDrawWhatCompiledOnesDraw) {
     if (!RenderModule::Available()) GTEST_SKIP() << "this build has no renderer";
+    // Its own folder, by process too: test runs of other build folders may be going at the same time.
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / (std::string("spinshot-program-cache-") + GetParam().Name);
+        std::filesystem::temp_directory_path() /
+        (std::string("spinshot-program-cache-") + GetParam().Name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     engine::RenderOptions options = HiddenWindow();

@@ -1,6 +1,7 @@
 #include "game/core/configuration.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
@@ -251,7 +252,7 @@ TEST(Configuration, GetFreePicksOnlyPositionsNotOwned) {
 // A level that names no scene of the set would leave the player on an empty one with nothing said.
 TEST(Configuration, EveryLevelNamesASceneOfTheSet) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / "spinshot_level_names";
+    const fs::path root = fs::temp_directory_path() / ("spinshot_level_names-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "scenes");
     std::ofstream(root / "scenes" / "Level1.json") << R"({ "objects": [] })";
