@@ -1,5 +1,7 @@
 #include "game/motion/camera_rig.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -17,10 +19,21 @@ void CameraSettings::Reflect(engine::Reflector& r) {
     r("Presets", Presets);
     r("MoveSpeed", MoveSpeed);
     r("RotationSpeed", RotationSpeed);
+    r("ClimbPreset", ClimbPreset);
+    r("ClimbMoveSpeed", ClimbMoveSpeed);
 }
 
 void CameraSettings::AfterLoad(engine::Reflector& r) {
     if (Presets.empty()) r.Error(r.Pointer() + "/Presets", "needs at least one preset: the first is the one in force");
+    if (ClimbPreset < -1 || ClimbPreset >= static_cast<int>(Presets.size()))
+        r.Error(r.Pointer() + "/ClimbPreset",
+                fmt::format("{} is not a preset: the table has {} (-1 keeps the finish line's pose)", ClimbPreset,
+                            Presets.size()));
+}
+
+const CameraDesc* CameraSettings::Climb() const {
+    if (ClimbPreset < 0 || ClimbPreset >= static_cast<int>(Presets.size())) return nullptr;
+    return &Presets[static_cast<size_t>(ClimbPreset)];
 }
 
 namespace Helper {
@@ -88,21 +101,25 @@ glm::vec3 EulerDegreesNear(const glm::quat& rotation, const glm::vec3& target) {
 }  // namespace Helper
 
 void CameraFixSystem::Run() {
-    if (_gameData->State != States::Playing) return;
-    const CameraDesc* preset = _gameData->Preset;
+    const auto* settings = dynamic_cast<const CameraSettings*>(_configuration->CameraSettings);
+    if (!settings) return;
+    // On the finish staircase the camera rises with the character and looks down on the stairs and
+    // the zone ahead, until the jump hands the view to the finish cameras.
+    const bool climbing = _gameData->State == States::FinalAnimation && !engine::CameraBrain::Live();
+    if (_gameData->State != States::Playing && !climbing) return;
+    const CameraDesc* preset = climbing ? settings->Climb() : _gameData->Preset;
     CameraStaff* staff = _gameData->CameraStaff.Get();
     engine::Transform* camera = staff ? staff->CameraTransform.Get() : nullptr;
     const engine::Transform* player = Helper::TransformOf(_gameData->Player);
-    const auto* settings = dynamic_cast<const CameraSettings*>(_configuration->CameraSettings);
-    if (!preset || !camera || !player || !settings) return;
+    if (!preset || !camera || !player) return;
 
     const glm::vec3 p = player->Position();
     const float distance = std::sqrt(p.x * p.x + p.y * p.y);
     const float dt = engine::Time::Delta();
-    const float moveStep = settings->MoveSpeed * dt;
+    const float moveStep = (climbing ? settings->ClimbMoveSpeed : settings->MoveSpeed) * dt;
 
-    camera->SetLocalPosition(Helper::MoveTowards(camera->LocalPosition(),
-                                                 Helper::CameraTarget(*preset, _gameData->Radius, distance), moveStep));
+    const glm::vec3 target = climbing ? preset->Offset : Helper::CameraTarget(*preset, _gameData->Radius, distance);
+    camera->SetLocalPosition(Helper::MoveTowards(camera->LocalPosition(), target, moveStep));
 
     // The angle vector eases towards the preset's as written, from the camera's rotation read the
     // way nearest to it. Read any other way (the engine's yaw stays within +-90 degrees, its angles

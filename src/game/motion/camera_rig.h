@@ -40,6 +40,15 @@ public:
     std::vector<CameraDesc> Presets;
     float MoveSpeed = 1;      // units per second for the position; also the length step of the angles
     float RotationSpeed = 1;  // radians per second for the direction of the angles
+    // The preset the camera eases to while the character climbs the finish staircase, until the
+    // finish cameras take over at the jump; its height is kept from the character, who rises with
+    // the stairs. -1: the camera keeps the pose it had at the finish line.
+    int ClimbPreset = -1;
+    // MoveSpeed while climbing: the staircase takes a second or two, and the camera should have
+    // tilted down onto it before the jump.
+    float ClimbMoveSpeed = 1;
+
+    const CameraDesc* Climb() const;
 
     void Reflect(engine::Reflector& r) override;
     void AfterLoad(engine::Reflector& r) override;
@@ -72,8 +81,9 @@ glm::vec3 EulerDegreesNear(const glm::quat& rotation, const glm::vec3& target);
 
 }  // namespace Helper
 
-// Eases the camera towards the preset in force, only while Playing, after the character was placed
-// for the frame. Reads GameData.Player, Radius, Preset, CameraStaff and the CameraSettings speeds;
+// Eases the camera towards the preset in force while Playing, and towards the climb preset while the
+// character climbs the finish staircase (until a finish camera goes live), after the character was
+// placed for the frame. Reads GameData.Player, Radius, Preset, CameraStaff and the CameraSettings speeds;
 // writes CameraStaff.CameraTransform's local position and rotation.
 class CameraFixSystem final : public ecs::IRunSystem {
 public:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/virtual_camera.h"
 #include "engine/core/runtime.h"
 #include "game/core/cylinder_object.h"
 #include "game/core/polar.h"
@@ -118,6 +119,27 @@ TEST(CameraSettingsAsset, ShippedPresetsLoadAndAnEmptyTableIsRefused) {
     EXPECT_EQ(fresh.MoveSpeed, 1);
     EXPECT_EQ(fresh.RotationSpeed, 1);
     EXPECT_FALSE(LoadSettings({{"type", "CameraSettings"}, {"Presets", nlohmann::json::array()}}, fresh).empty());
+    EXPECT_EQ(fresh.Climb(), nullptr) << "without a climb preset the camera keeps its finish-line pose";
+}
+
+TEST(CameraSettingsAsset, AClimbPresetOutsideTheTableIsRefusedNamingTheField) {
+    const nlohmann::json presets = nlohmann::json::array(
+        {{{"Offset", {0, 5, -7}}, {"Rotation", {27, 0, 0}}}, {{"Offset", {0, 6, -5}}, {"Rotation", {45, 0, 0}}}});
+    for (const int index : {-1, 0, 1}) {
+        game::CameraSettings settings;
+        EXPECT_TRUE(
+            LoadSettings({{"type", "CameraSettings"}, {"Presets", presets}, {"ClimbPreset", index}}, settings).empty())
+            << index;
+        EXPECT_EQ(settings.Climb(), index < 0 ? nullptr : &settings.Presets[static_cast<size_t>(index)]);
+    }
+    for (const int index : {-2, 2, 100}) {
+        game::CameraSettings settings;
+        const auto errors =
+            LoadSettings({{"type", "CameraSettings"}, {"Presets", presets}, {"ClimbPreset", index}}, settings);
+        ASSERT_FALSE(errors.empty()) << index;
+        EXPECT_NE(::testing::PrintToString(errors).find("ClimbPreset"), std::string::npos)
+            << ::testing::PrintToString(errors);
+    }
 }
 
 }  // namespace
@@ -234,6 +256,31 @@ TEST_F(CameraRigTest, OutsidePlayingTheCameraKeepsItsPose) {
     engine::Destroy(view->GetSceneObject());
     engine::Runtime::Get().EndOfFrame();
     Seconds(0.2f);
+}
+
+TEST_F(CameraRigTest, OnTheFinishStairsTheCameraEasesToTheClimbPresetUntilAFinishCameraGoesLive) {
+    settings.Presets.push_back({{0, 5, -4}, {45, 0, 0}});
+    settings.ClimbPreset = 1;
+    settings.ClimbMoveSpeed = 10;
+    Spawn(settings.Presets.front());
+    Build<game::CameraFixSystem>();
+    gameData.State = game::States::FinalAnimation;
+    Seconds(0.1f);
+    ExpectNear(camera->LocalPosition(), glm::vec3(0, 4, -6) + glm::normalize(glm::vec3(0, 1, 2)), 1e-3f,
+               "one unit along the way at the climb's speed");
+    Seconds(3);
+    // Measured from the character, who rises with the stairs, not from the cylinder's surface.
+    ExpectNear(camera->LocalPosition(), {0, 5, -4}, 1e-4f, "settled on the climb preset");
+    ExpectNear(game::Helper::EulerDegrees(camera->LocalRotation()), {45, 0, 0}, 1e-2f, "tilted down");
+
+    // The jump hands the view to the finish cameras: the rig no longer moves the camera.
+    engine::SceneObject& finish = Object("FinishCamera");
+    finish.AddComponent<engine::VirtualCamera>();
+    engine::CameraBrain::Update(0.02f);
+    ASSERT_NE(engine::CameraBrain::Live(), nullptr);
+    camera->SetLocalPosition({1, 2, 3});
+    Seconds(1);
+    ExpectNear(camera->LocalPosition(), {1, 2, 3}, 0, "left to the finish cameras");
 }
 
 TEST_F(CameraRigTest, MarkedObjectsAndTheCharacterFollowTheirPolar) {
