@@ -371,14 +371,13 @@ void UiModule::RoutePointer() {
         ev.PressOnControl = false;
         ev.PressHeldBack = false;
     }
-    if (Input::GetMouseButtonDown(0) && ev.PressHeldBack) {
-        // Too soon after a screen came up to be a tap on it: nothing is pressed, and whatever was
-        // pressed or focused before stays as it was.
-        if (Clickable* old = ev.Pressed.Get()) old->_pressed = false;
-        ev.Pressed = nullptr;
-    } else if (Input::GetMouseButtonDown(0)) {
+    if (Input::GetMouseButtonDown(0)) {
         if (Clickable* old = ev.Pressed.Get()) old->_pressed = false;  // a down without the up we expected
         ev.Pressed = nullptr;
+    }
+    // A press too soon after a screen came up to be a tap on it presses nothing, and what was
+    // focused before stays as it was.
+    if (Input::GetMouseButtonDown(0) && !ev.PressHeldBack) {
         Clickable* c = ControlAt(screen);
         if (InputField* f = ev.Focused.Get(); f && f != c) f->OnDeselect();
         if (c && c->Interactable && c->IsActiveAndEnabled()) {
