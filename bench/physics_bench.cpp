@@ -3,7 +3,9 @@
 // on the same world in the same run. Our queries must not allocate: a counting operator new checks.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <glm/gtx/quaternion.hpp>
 #include <random>
@@ -238,6 +240,41 @@ void BM_Refit500Moved_Bullet(benchmark::State& state) {
         l.Module.World().updateSingleAabb(o);
     }
 }
+// Both refits in turns within every iteration, each timed on its own: each side finds the caches
+// as the other side's work left them, as a refit in the middle of a frame does, where the two
+// benchmarks above each run with their own data warm from the iteration before.
+void BM_Refit500Moved_InTurns(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Level& l = TheLevel();
+    btAlignedObjectArray<btCollisionObject*>& objects = l.Module.World().getCollisionObjectArray();
+    float dz = MoveOf(state);
+    Clock::duration ours{}, bullet{};
+    for (auto _ : state) {
+        MoveCubes(l, dz);
+        const auto a = Clock::now();
+        l.Module.SyncQueries();
+        const auto b = Clock::now();
+        for (int i = 0; i < 500; ++i) objects[1 + i * 4]->getWorldTransform().getOrigin() += btVector3(0, 0, dz);
+        const auto c = Clock::now();
+        for (int i = 0; i < 500; ++i) l.Module.World().updateSingleAabb(objects[1 + i * 4]);
+        const auto d = Clock::now();
+        dz = -dz;
+        ours += b - a;
+        bullet += d - c;
+        state.SetIterationTime(std::chrono::duration<double>((b - a) + (d - c)).count());
+    }
+    const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / n;
+    state.counters["bullet_us"] = std::chrono::duration<double, std::micro>(bullet).count() / n;
+    state.counters["ratio"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(bullet);
+    // As in the Bullet benchmark: the cubes back where the transforms say they are.
+    l.Module.Sync();
+    for (size_t i = 0; i < 500; ++i) {
+        btCollisionObject* o = objects[1 + static_cast<int>(i) * 4];
+        o->getWorldTransform().setOrigin(ToBt(l.Boxes[i * 4]->GetTransform().Position()));
+        l.Module.World().updateSingleAabb(o);
+    }
+}
 // What a step does first: the query index and Bullet both brought up to date.
 void BM_Sync500MovedIntoBoth_Ours(benchmark::State& state) {
     MovesBroughtIn(state, [](PhysicsModule& m) { m.Sync(); });
@@ -254,6 +291,7 @@ BENCHMARK(BM_Overlap25_Ours);
 BENCHMARK(BM_Overlap25_Bullet);
 BENCHMARK(BM_Refit500Moved_Ours)->Arg(1)->Arg(20);
 BENCHMARK(BM_Refit500Moved_Bullet)->Arg(1)->Arg(20);
+BENCHMARK(BM_Refit500Moved_InTurns)->Arg(1)->Arg(20)->UseManualTime();
 BENCHMARK(BM_Sync500MovedIntoBoth_Ours)->Arg(1)->Arg(20);
 
 }  // namespace
