@@ -101,7 +101,9 @@ TEST_F(AutoplayEndToEnd, WinsEveryHandMadeLevelThroughTheFinale) {
         ASSERT_TRUE(player.is_object()) << dump;
         EXPECT_EQ(player["Moving"], false);
         EXPECT_FALSE(player.contains("Polar")) << player;
-        EXPECT_NE(player["Animation"], "Death");
+        EXPECT_EQ(player["Controllable"], false);
+        EXPECT_EQ(player["Shooting"], false);
+        EXPECT_EQ(player["Animation"], "Win") << "it cheers on its zone";
 
         // One tap at the menu, then the finger held and dragged for the whole run, let go at the win.
         const nlohmann::json& autoplay = dump["Autoplay"];

@@ -129,7 +129,11 @@ void StopWhenReachLastCubeSystem::Jump(const ecs::Entity& entity, PlayerView& pl
     if (CameraStaff* staff = _gameData->CameraStaff.Get())
         if (engine::TimelinePlayer* finale = staff->FinalCameraAnimaton.Get()) finale->Play();
     entity.Del<Moving>();
-    if (AnimationData* animation = player.Animation.Get()) animation->PlayJump(_configuration->JumpDuration);
+    if (AnimationData* animation = player.Animation.Get()) {
+        // It runs no more: the jump's landing settles into a stand, not into running in mid-air.
+        animation->SetRunning(false);
+        animation->PlayJump(_configuration->JumpDuration);
+    }
     entity.Del<Gravitable>();
     entity.Del<Polar>();
     player.HideGuns();

@@ -59,9 +59,10 @@ private:
 };
 
 // Once the running character passes the last stair in FinalAnimation: the finish camera sequence
-// plays, the character stops (no Moving, Gravitable or Polar: its root stays put), hides its guns and
-// its figure (PlayerView.Skin) jumps onto the chosen zone in JumpDuration seconds. On landing the
-// money is multiplied (Helper::AwardedMoney) and Win is posted.
+// plays, the character stops (no Moving, Gravitable or Polar: its root stays put, and its animation
+// runs no more, so the jump lands in a stand), hides its guns and its figure (PlayerView.Skin)
+// jumps onto the chosen zone in JumpDuration seconds. On landing the money is multiplied
+// (Helper::AwardedMoney) and Win is posted.
 class StopWhenReachLastCubeSystem final : public ecs::IRunSystem {
 public:
     void Inject(ecs::Injector& in) override {

@@ -123,11 +123,17 @@ void ChangeStateSystem::HideRunControls() {
 void ChangeStateSystem::EnterWin(States from) {
     AnalyticsWrapper::LogLevelWin(_gameData->Level);
     HideRunExtras();
-    for (auto i : *_player) {
-        const ecs::Entity entity = _player->GetEntity(i);
+    for (auto i : *_characters) {
+        const ecs::Entity entity = _characters->GetEntity(i);
         entity.Del<Moving>();
         entity.Del<Controllable>();
         entity.Del<Shooting>();
+        // The run is over: the figure stops running (it would run on the spot on its zone) and
+        // cheers.
+        if (AnimationData* animation = AnimationOf(_characters->Get1(i))) {
+            animation->SetRunning(false);
+            animation->PlayWin();
+        }
     }
     // Written at once, so the win counts even if the app is closed on the win screen.
     Progress::AddMoney(_gameData->Money);
@@ -152,9 +158,9 @@ void ChangeStateSystem::EnterWin(States from) {
 void ChangeStateSystem::EnterLose() {
     AnalyticsWrapper::LogLevelFail(_gameData->Level);
     HideRunExtras();
-    for (auto i : *_player) {
-        const ecs::Entity entity = _player->GetEntity(i);
-        if (AnimationData* animation = AnimationOf(_player->Get1(i))) animation->PlayDeath();
+    for (auto i : *_characters) {
+        const ecs::Entity entity = _characters->GetEntity(i);
+        if (AnimationData* animation = AnimationOf(_characters->Get1(i))) animation->PlayDeath();
         // Shooting stays: the shooting system fires only while Playing.
         entity.Del<Moving>();
         entity.Del<Controllable>();

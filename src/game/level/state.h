@@ -29,7 +29,9 @@ namespace game {
 
 // Applies ChangeStateEvent requests and performs what entering each state means: the screens shown,
 // what the character may do (Moving, Controllable, Shooting, its animation), the analytics level
-// events, and on Win the coins added to the stored balance and the stored level advanced. A request
+// events, and on Win the coins added to the stored balance and the stored level advanced. A run's
+// end reaches the character also after the final jump took its Polar: the won character stands and
+// celebrates on its zone instead of running on the spot, and keeps nothing of the run. A request
 // for a value outside BeforeStart..FinalAnimation is a programming error: it is logged and dropped,
 // and the state stays as it was. A win that ends the finale holds the win screen's panel back for
 // Configuration.WinScreenDelay, so the landing on the zone is seen; the win itself (progress,
@@ -44,6 +46,7 @@ public:
         in(_world);
         in(_events);
         in(_player);
+        in(_characters);
     }
     void Run() override;
 
@@ -67,6 +70,8 @@ private:
     ecs::World* _world = nullptr;
     ecs::Filter<ecs::Inc<ChangeStateEvent>>* _events = nullptr;
     ecs::Filter<ecs::Inc<PlayerRef, Polar>>* _player = nullptr;
+    // Every character, with or without its place on the cylinder (the final jump takes it off).
+    ecs::Filter<ecs::Inc<PlayerRef>>* _characters = nullptr;
 };
 
 // In BeforeStart, a new press of the primary pointer that is not on a screen control asks for

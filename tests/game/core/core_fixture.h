@@ -43,6 +43,8 @@ public:
     std::vector<std::string> Calls;
     void SetRunning(bool state) override { Calls.push_back(state ? "run" : "stand"); }
     void PlayDeath() override { Calls.push_back("death"); }
+    void PlayWin() override { Calls.push_back("win"); }
+    void PlayJump(float) override { Calls.push_back("jump"); }
 };
 
 using game_test::MakeTemplate;

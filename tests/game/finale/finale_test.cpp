@@ -100,6 +100,8 @@ protected:
     void Spawn(float angle) {
         engine::SceneObject& body = engine::Instantiate(*character.Root, {0, 0, 0}, glm::quat(1, 0, 0, 0));
         player = body.GetComponent<game::PlayerView>();
+        animation = &body.AddComponent<core_test::RecordingAnimation>();
+        player->Animation = animation;
         const float a = glm::radians(angle);
         body.GetTransform().SetPositionAndRotation({3 * std::cos(a), 3 * std::sin(a), 99},
                                                    glm::angleAxis(glm::radians(angle - 90), glm::vec3(0, 0, 1)));
@@ -141,6 +143,7 @@ protected:
     engine::TimelineAsset appear;
     engine::Transform* finalPoint = nullptr;
     game::PlayerView* player = nullptr;
+    core_test::RecordingAnimation* animation = nullptr;
     ecs::Entity entity;
 };
 
@@ -219,6 +222,8 @@ TEST_F(FinaleTest, TheTestKillCountReplacesTheKillsOnlyInDevelopmentBuilds) {
 TEST_F(FinaleTest, PastTheLastStairTheFigureJumpsOntoItsZoneAndTheMultipliedRunIsWon) {
     StartFinale(12);  // 6 stairs, zone 1 (x1.5)
     gameData.Money = 5;
+    entity.Get<game::Controllable>();  // as the run left them, the finger still down
+    entity.Get<game::Shooting>();
     // Still on the stairs: nothing happens.
     Play(1);
     EXPECT_TRUE(entity.Has<game::Moving>());
@@ -230,6 +235,7 @@ TEST_F(FinaleTest, PastTheLastStairTheFigureJumpsOntoItsZoneAndTheMultipliedRunI
     EXPECT_FALSE(entity.Has<game::Polar>());
     EXPECT_EQ(engine::Tween::ActiveCount(), 1u);
     EXPECT_EQ(gameData.State, game::States::FinalAnimation) << "won only on landing";
+    EXPECT_EQ(animation->Calls, (std::vector<std::string>{"stand", "jump"})) << "it leaps, not runs, off the stairs";
 
     Play(70);  // the one-second jump, and the state change it asks for
     const glm::vec3 landing = gameData.FinalAward->Zones[1]->FinalPoint->Position();
@@ -238,6 +244,8 @@ TEST_F(FinaleTest, PastTheLastStairTheFigureJumpsOntoItsZoneAndTheMultipliedRunI
     EXPECT_EQ(gameData.State, game::States::Win);
     // The jump happens once: the character no longer runs.
     EXPECT_EQ(engine::Tween::ActiveCount(), 0u);
+    EXPECT_EQ(animation->Calls.back(), "win") << "landed, it cheers";
+    EXPECT_FALSE(entity.Has<game::Shooting>() || entity.Has<game::Controllable>()) << "nothing of the run is left";
 }
 
 }  // namespace

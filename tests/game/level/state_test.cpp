@@ -72,7 +72,7 @@ TEST_F(StateTest, EnteringEachStateDoesWhatTheStateMeans) {
     const Case cases[] = {
         {States::BeforeStart, true, false, true, true, false, false, true, 0, 0, 0, "", 10, 4, true, 0},
         {States::Playing, false, true, true, true, true, true, true, 1, 0, 0, "run", 10, 4, true, 0},
-        {States::Win, true, false, true, true, false, false, false, 0, 0, 1, "", 17, 5, false, 0},
+        {States::Win, true, false, true, true, false, false, false, 0, 0, 1, "standwin", 17, 5, false, 0},
         {States::Lose, true, false, true, true, false, false, true, 0, 1, 0, "death", 10, 4, false, 0},
         {States::FinalAnimation, true, false, true, true, false, false, true, 0, 0, 0, "", 10, 4, true, 1},
     };
@@ -305,6 +305,26 @@ TEST_F(StateTest, EveryRequestIsAppliedInArrivalOrder) {
     Post(States::BeforeStart);
     Frame();
     EXPECT_EQ(gameData.State, States::BeforeStart) << "the last request of a frame stands";
+}
+
+// The final jump takes the character's place on the cylinder (Polar) off, and the win comes as it
+// lands: the run's end must reach it all the same, and so must a loss that follows (an enemy).
+TEST_F(StateTest, TheRunsEndReachesTheCharacterAfterTheFinalJump) {
+    Build<game::ChangeStateSystem>();
+    ecs::Entity hero = Character();
+    hero.Get<game::Controllable>();
+    hero.Del<game::Polar>();
+    gameData.State = States::FinalAnimation;
+
+    Post(States::Win);
+    Frame();
+    EXPECT_FALSE(hero.Has<game::Controllable>());
+    EXPECT_FALSE(hero.Has<game::Shooting>());
+    EXPECT_EQ(animation->Calls, (std::vector<std::string>{"stand", "win"})) << "it stands and cheers on its zone";
+
+    Post(States::Lose);
+    Frame();
+    EXPECT_EQ(animation->Calls.back(), "death");
 }
 
 // A stress track plays on through what would lose the run (the benchmark's); a win still counts.
