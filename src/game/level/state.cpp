@@ -68,7 +68,7 @@ void ChangeStateSystem::Run() {
                 EnterWin(from);
                 break;
             case States::Lose:
-                EnterLose();
+                EnterLose(from);
                 break;
             case States::FinalAnimation:
                 EnterFinalAnimation();
@@ -155,7 +155,7 @@ void ChangeStateSystem::EnterWin(States from) {
     screen->ShowCoins(_gameData->Money);
 }
 
-void ChangeStateSystem::EnterLose() {
+void ChangeStateSystem::EnterLose(States from) {
     AnalyticsWrapper::LogLevelFail(_gameData->Level);
     HideRunExtras();
     for (auto i : *_characters) {
@@ -165,8 +165,10 @@ void ChangeStateSystem::EnterLose() {
         entity.Del<Moving>();
         entity.Del<Controllable>();
     }
-    // A level lost again and again brings the offer to skip it, in place of the lose screen.
-    LossStreak::Record(_gameData->Level);
+    // A level lost again and again brings the offer to skip it, in place of the lose screen. One
+    // run is one loss, however many of its ends ask for it (a fall and a wall in the same moment):
+    // counted twice, a first loss would bring the offer over the lose screen it has just shown.
+    if (from != States::Lose) LossStreak::Record(_gameData->Level);
     UnlockScreen* skip = _ui->UnlockScreen.Get();
     if (skip && LossStreak::OfferSkip(*_configuration))
         skip->Show(true);

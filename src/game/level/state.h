@@ -55,7 +55,8 @@ private:
     void EnterPlaying();
     // `from`: the state the win ended; a finale's landing is given a beat before the win screen.
     void EnterWin(States from);
-    void EnterLose();
+    // `from`: the state the loss ended; a loss asked for again counts once in the loss streak.
+    void EnterLose(States from);
     void EnterFinalAnimation();
     // The tutorial overlay, the trail and the run screen's controls go when a run ends, won or lost.
     void HideRunExtras();

@@ -229,24 +229,33 @@ TEST_F(FlowTest, TheSkipOfferStandsInForTheLoseScreenOnceALevelIsLostOftenEnough
     struct Step {
         int Level;
         States Ends;
-        bool Offer;  // the skip offer, else the lose screen (for losses)
+        bool Offer;        // the skip offer, else the lose screen (for losses)
+        int Requests = 1;  // how many times the run's end is asked for in its frame
     };
     const Step steps[] = {
-        {4, States::Lose, false}, {4, States::Lose, true},  {4, States::Lose, true},
+        {4, States::Lose, false},
+        {4, States::Lose, true},
+        {4, States::Lose, true},
         {5, States::Lose, false},  // another level counts afresh
-        {5, States::Win, false},  {5, States::Lose, false}, {5, States::Lose, true},
+        {5, States::Win, false},
+        {5, States::Lose, false},
+        {5, States::Lose, true},
+        // A run ended by two things at once (the water and a wall) is one loss.
+        {6, States::Lose, false, 2},
+        {6, States::Lose, true, 2},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(::testing::Message() << s.Level << " " << game::NameOf(s.Ends));
+        SCOPED_TRACE(::testing::Message() << s.Level << " " << game::NameOf(s.Ends) << " x" << s.Requests);
         Root->ResetState();
         Data.Level = s.Level;
         Enter(States::BeforeStart);
         Enter(States::Playing);
+        for (int r = 1; r < s.Requests; ++r) World.NewEntity().Get<game::ChangeStateEvent>().value = s.Ends;
         Enter(s.Ends);
         EXPECT_EQ(Shown(Unlock), s.Offer);
         EXPECT_EQ(Shown(Lose), s.Ends == States::Lose && !s.Offer);
     }
-    EXPECT_EQ(game::DumpScreens()["LossStreak"], (nlohmann::json{{"Level", 5}, {"Count", 2}}));
+    EXPECT_EQ(game::DumpScreens()["LossStreak"], (nlohmann::json{{"Level", 6}, {"Count", 2}}));
     // Switched off, a lost level always gets the lose screen.
     Config.UnlockOfferLosses = 0;
     Root->ResetState();
