@@ -153,6 +153,7 @@ void BuildThenReflect(Scene& scene, ReflectContext& context, BuildAll buildAll) 
         Reflector r(Reflector::Mode::Load, const_cast<nlohmann::json&>(*p.Json), context, p.Pointer);
         p.Target->Reflect(r);
         r.CheckUnknownKeys({"type"});
+        p.Target->AfterLoad(r);
     }
     context.Refs = outer;
     scene.ResumeActivation();

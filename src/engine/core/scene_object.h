@@ -29,6 +29,10 @@ public:
     // The name the type registry knows the component by ("" for types that are not in assets).
     virtual const char* TypeName() const { return ""; }
     virtual void Reflect(Reflector&) {}
+    // Called once its fields were read from a scene or template file: the place for the index rules
+    // the component relies on (lists of matching lengths), reported with r.Error(pointer, message) as
+    // an asset's, so a bad file is refused at load instead of failing later in a frame.
+    virtual void AfterLoad(Reflector&) {}
 
 private:
     friend class SceneObject;

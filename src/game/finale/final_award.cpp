@@ -18,6 +18,13 @@ void FinalAward::Reflect(engine::Reflector& r) {
     r("ZoneInfos", ZoneInfos);
 }
 
+void FinalAward::AfterLoad(engine::Reflector& r) {
+    if (Zones.empty()) r.Error(r.Pointer() + "/Zones", "needs at least one zone to land on");
+    if (ZoneInfos.size() != Zones.size())
+        r.Error(r.Pointer() + "/ZoneInfos", fmt::format("has {} entries for {} zones: one per zone, in the same order",
+                                                        ZoneInfos.size(), Zones.size()));
+}
+
 int FinalAward::ZoneCount() const { return static_cast<int>(std::min(Zones.size(), ZoneInfos.size())); }
 
 void FinalAward::Repaint() {

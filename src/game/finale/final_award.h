@@ -40,6 +40,9 @@ public:
     int ZoneCount() const;
 
     void Reflect(engine::Reflector& r) override;
+    // The finale picks a zone and reads its info with one index: an award template needs a zone to
+    // land on and exactly one info per zone.
+    void AfterLoad(engine::Reflector& r) override;
 
     // Paints every zone's renderer (its own material copy) in its info's colour and labels it "x" and
     // its award, written with a point whatever the device's language (x1, x1.5, x2).

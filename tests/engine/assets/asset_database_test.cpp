@@ -70,6 +70,9 @@ struct Holder final : engine::Behaviour {
         r("Config", Config);
     }
     void Awake() override { ++Awakes; }
+    void AfterLoad(engine::Reflector& r) override {
+        if (Speed < 0) r.Error(r.Pointer() + "/Speed", "a speed of at least 0");
+    }
 };
 
 std::vector<std::string>& LogLines() {
@@ -159,6 +162,12 @@ TEST_F(AssetDatabaseTest, EachKindOfMistakeNamesItsFilePointerAndMessage) {
          {{"configuration.json", R"({ "type": "TestConfig", "Scheme": "schemes/day" })"}, {"schemes/day.json", "{"}},
          {"schemes/day.json: /: syntax error at line 1, column 2: ",
           "configuration.json: /Scheme: asset \"schemes/day\" could not be loaded (see schemes/day.json)"}},
+        {"a component's own rule, in a template and in a scene",
+         {{"templates/mover.json", R"({ "components": [ { "type": "Holder", "Speed": -1 } ] })"},
+          {"scenes/Level.json",
+           R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "Speed": -2 } ] } ] })"}},
+         {"templates/mover.json: /components/0/Speed: a speed of at least 0",
+          "scenes/Level.json: /objects/0/components/0/Speed: a speed of at least 0"}},
         {"unknown component type in a template",
          {{"templates/cube.json", R"({ "components": [ { "type": "Destroyabel" } ] })"}},
          {"templates/cube.json: /components/0/type: unknown component type \"Destroyabel\""}},

@@ -59,6 +59,41 @@ TEST(FinaleRules, ZoneLabelsWriteTheirAwardWithAPointInEveryLanguage) {
     std::locale::global(before);
 }
 
+// What an award template is refused for when it loads: the finale reads a zone and its info with
+// one index.
+TEST(FinaleRules, AnAwardTemplateNeedsAZoneAndOneInfoPerZone) {
+    struct Case {
+        int Zones, Infos;
+        std::vector<std::string> Errors;
+    };
+    const std::vector<Case> cases = {
+        {3, 3, {}},
+        {0, 0, {"templates/finale/FinalAward.json: /components/0/Zones: needs at least one zone to land on"}},
+        {3,
+         2,
+         {"templates/finale/FinalAward.json: /components/0/ZoneInfos: has 2 entries for 3 zones: one per zone, in the "
+          "same order"}},
+        {1,
+         2,
+         {"templates/finale/FinalAward.json: /components/0/ZoneInfos: has 2 entries for 1 zones: one per zone, in the "
+          "same order"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Zones) + " zones, " + std::to_string(c.Infos) + " infos");
+        game::FinalAward award;
+        award.Zones.resize(static_cast<std::size_t>(c.Zones));
+        award.ZoneInfos.resize(static_cast<std::size_t>(c.Infos));
+        std::vector<std::string> errors;
+        engine::ReflectContext context;
+        context.Errors = &errors;
+        context.File = "templates/finale/FinalAward.json";
+        nlohmann::json fields = nlohmann::json::object();
+        engine::Reflector reader(engine::Reflector::Mode::Load, fields, context, "/components/0");
+        award.AfterLoad(reader);
+        EXPECT_EQ(errors, c.Errors);
+    }
+}
+
 // A level's finale in code: the character at the final point's angle, a staircase template whose
 // appearance is a short timeline, an award of three zones.
 class FinaleTest : public core_test::CoreTest {
