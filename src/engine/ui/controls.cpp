@@ -98,6 +98,14 @@ bool UiNode::Contains(glm::vec2 p) const {
            p.y < std::max(a.y, b.y);
 }
 
+// ---- UiGroup ----
+
+void UiGroup::Reflect(Reflector& r) {
+    r("Alpha", Alpha);
+    r("Blocks", Blocks);
+    if (r.IsLoading() && !(Alpha >= 0 && Alpha <= 1)) r.Error(r.Pointer() + "/Alpha", "must be between 0 and 1");
+}
+
 // ---- Graphic, Image ----
 
 void Graphic::Reflect(Reflector& r) {
@@ -492,6 +500,7 @@ void RegisterUiTypes() {
     TypeRegistry::RegisterComponent<Canvas>("Canvas");
     TypeRegistry::RegisterComponent<RectLayout>("RectLayout");
     TypeRegistry::RegisterComponent<GridLayout>("GridLayout");
+    TypeRegistry::RegisterComponent<UiGroup>("UiGroup");
     TypeRegistry::RegisterComponent<UiImage>("Image");
     TypeRegistry::RegisterComponent<Text>("Text");
     TypeRegistry::RegisterComponent<Button>("Button");

@@ -163,12 +163,25 @@ public:
     void Cell(int index, int count, glm::vec2 min, glm::vec2 max, glm::vec2& cellMin, glm::vec2& cellMax) const;
 };
 
+// Everything under its object as one: drawn at Alpha times its own alpha (a notice fading out whole,
+// its outlines and shadows with it), and with Blocks false nothing under it catches the pointer, so a
+// press goes to what lies beneath.
+class UiGroup final : public Component {
+public:
+    SPINSHOT_COMPONENT(UiGroup)
+    float Alpha = 1;  // 0 to 1
+    bool Blocks = true;
+
+    void Reflect(Reflector& r) override;
+};
+
 // What the last layout pass found for an object: its rect in layout units and how that maps to the
 // canvas (canvas = Scale * layout + Translate), after the scales of its ancestors and itself.
 struct UiNode {
     glm::vec2 Min{0}, Max{0};
     glm::vec2 Scale{1}, Translate{0};
     glm::vec4 Tint{1};
+    bool Blocks = true;       // false under a UiGroup that lets presses through
     float PixelsPerUnit = 1;  // screen pixels per canvas unit of its canvas
     uint64_t Frame = 0;       // layout pass that wrote it; 0: never laid out
     glm::vec2 CanvasMin() const { return Scale * Min + Translate; }

@@ -259,6 +259,11 @@ void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass p
         const glm::vec2 k(o.GetTransform().LocalScale());
         float press = 1;
         n.Tint = parent.Tint;
+        n.Blocks = parent.Blocks;
+        if (const UiGroup* group = o.GetComponent<UiGroup>()) {
+            n.Tint.a *= std::clamp(group->Alpha, 0.0f, 1.0f);
+            n.Blocks = n.Blocks && group->Blocks;
+        }
         if (Button* b = o.GetComponent<Button>(); b && b->Enabled()) {
             if (pass == Pass::Draw && _dt > 0) {
                 const float target = b->IsPressed() && b->Interactable ? 1.0f : 0.0f;
@@ -286,7 +291,7 @@ void UiModule::Walk(SceneObject& o, const UiNode& parent, Canvas& canvas, Pass p
             if (!g->Enabled()) continue;
             if (pass == Pass::Draw)
                 g->Emit(draw);
-            else if (g->RaycastTarget)
+            else if (g->RaycastTarget && n.Blocks)
                 _hits.emplace_back(g);
         } else if (auto* c = dynamic_cast<Clickable*>(comp.get())) {
             c->_node = n;

@@ -53,7 +53,7 @@ void UnlockScreen::OnReceiveClick() {
     if (!ads) return;
     _reward.Dispose();
     _reward =
-        ads->ShowRewarded("UnlockScreen")
+        RequestVideo(*ads, "UnlockScreen")
             .Subscribe(
                 [this](bool granted) {
                     if (!granted || _leaving) return;
@@ -119,7 +119,7 @@ void AdditionalCubeScreen::OnAddCubeClick() {
     }
     _reward.Dispose();
     _reward =
-        ads->ShowRewarded("AdditionalCubeScreen")
+        RequestVideo(*ads, "AdditionalCubeScreen")
             .Subscribe(
                 [this](bool granted) {
                     if (_ended) return;

@@ -102,7 +102,7 @@ void PrizeChestView::OpenForAdClick() {
     }
     // Only the latest request counts: a video closed early never opens the chest later.
     _reward.Dispose();
-    _reward = ads->ShowRewarded(fmt::format("PrizeChest{}", Index))
+    _reward = RequestVideo(*ads, fmt::format("PrizeChest{}", Index))
                   .Subscribe(
                       [this](bool granted) {
                           if (granted) Clicked.Invoke(*this);

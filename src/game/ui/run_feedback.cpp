@@ -242,6 +242,34 @@ void PopBanner::Update() {
     }
 }
 
+// ---- Notice ----
+
+void Notice::Reflect(engine::Reflector& r) {
+    r("PopTime", PopTime);
+    r("HoldTime", HoldTime);
+    r("FadeTime", FadeTime);
+}
+
+void Notice::SetAlpha(float alpha) {
+    if (engine::UiGroup* group = GetSceneObject().GetComponent<engine::UiGroup>()) group->Alpha = alpha;
+}
+
+void Notice::Show() {
+    _age = 0;
+    SetAlpha(1);
+    SetScale(GetTransform(), PopScale(0));
+    GetSceneObject().SetActive(true);
+}
+
+void Notice::Update() {
+    // Real time: the word reads the same whatever the game clock does.
+    _age += engine::Time::UnscaledDelta();
+    SetScale(GetTransform(), PopTime > 0 ? PopScale(_age / PopTime) : 1);
+    const float fading = _age - PopTime - HoldTime;
+    SetAlpha(fading <= 0 ? 1 : std::max(0.0f, 1 - fading / std::max(FadeTime, 1e-3f)));
+    if (fading >= FadeTime) GetSceneObject().SetActive(false);
+}
+
 // ---- ProgressBar ----
 
 void ProgressBar::Reflect(engine::Reflector& r) {

@@ -1,7 +1,8 @@
 #pragma once
 // How the run screen answers what happens on the track: counters that count up and bump, coins that
 // fly from where they were picked up to the coin counter, the multiplier shown big for a moment, the
-// level progress bar, and the hit moment before the lose screen's panel.
+// level progress bar, and the hit moment before the lose screen's panel. Beside them, the notice that
+// pops in over every screen for a moment (a video button with no video to play).
 //
 // Each piece animates in its own Update on fixed data made when it first wakes (the screens live for
 // the whole process), so nothing here allocates while a run is played. They run on unscaled time: a
@@ -106,6 +107,29 @@ public:
 private:
     float _age = 0;
     float _alpha = 1;  // the label's own alpha, restored on every showing
+};
+
+// A short word over every screen that pops in, holds and fades: what a video button says when no
+// video can play. Put it on the notice's object beside an engine::UiGroup, whose alpha it fades (the
+// group's Blocks off lets taps through to the screen beneath while it shows). It shows and hides its
+// object itself.
+class Notice final : public engine::Behaviour {
+public:
+    SPINSHOT_COMPONENT(Notice)
+
+    float PopTime = 0.2f;   // seconds to grow in, past its size and back
+    float HoldTime = 0.9f;  // seconds fully shown
+    float FadeTime = 0.4f;  // seconds to fade out
+
+    void Reflect(engine::Reflector& r) override;
+    // Shows it from the start, also when it is still showing from a tap before.
+    void Show();
+    bool Showing() const { return GetSceneObject().ActiveSelf(); }
+    void Update() override;
+
+private:
+    void SetAlpha(float alpha);
+    float _age = 0;
 };
 
 // The level progress bar: `Fill` is stretched from the bar's left edge to the share of the level run.

@@ -282,7 +282,7 @@ void WinScreen::DoubleCoins() {
     // A new request replaces one whose video was closed early: only the latest answer counts, so two
     // videos can never grant twice.
     _reward.Dispose();
-    _reward = ads->ShowRewarded("DoubleCoinReward")
+    _reward = RequestVideo(*ads, "DoubleCoinReward")
                   .Subscribe([this](bool granted) { OnDoubleCoinAnswer(granted); },
                              [](const std::string& error) { engine::Log::Error("WinScreen: rewarded ad: {}", error); },
                              [] {});

@@ -32,6 +32,7 @@ void UI::Reflect(engine::Reflector& r) {
     r("AdditionalCubeScreen", AdditionalCubeScreen);
     r("ThreePrizeScreen", ThreePrizeScreen);
     r("AudioSource", AudioSource);
+    r("NoVideoNotice", NoVideoNotice);
 }
 
 void UI::Start() {
@@ -313,6 +314,14 @@ nlohmann::json DumpScreens() {
     return j;
 }
 
+engine::OneShot<bool> RequestVideo(AdsWrapper& ads, const std::string& placementId) {
+    return ads.ShowRewarded(placementId).Select([](bool granted) {
+        const UI* ui = engine::Services::Get<UI>();
+        if (Notice* notice = !granted && ui ? ui->NoVideoNotice.Get() : nullptr) notice->Show();
+        return granted;
+    });
+}
+
 void RegisterScreenTypes() {
     engine::Dump::Register("Screens", DumpScreens);
     using engine::TypeRegistry;
@@ -331,6 +340,7 @@ void RegisterScreenTypes() {
     TypeRegistry::RegisterComponent<CountingLabel>("CountingLabel");
     TypeRegistry::RegisterComponent<CoinFlight>("CoinFlight");
     TypeRegistry::RegisterComponent<PopBanner>("PopBanner");
+    TypeRegistry::RegisterComponent<Notice>("Notice");
     TypeRegistry::RegisterComponent<ProgressBar>("ProgressBar");
     TypeRegistry::RegisterComponent<HitMoment>("HitMoment");
     TypeRegistry::RegisterComponent<ConfettiBurst>("ConfettiBurst");

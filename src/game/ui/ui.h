@@ -3,18 +3,23 @@
 // service registry and alive for the whole process; the screens hang under it and are found through
 // its fields.
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/audio/audio_module.h"
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
+#include "engine/rx/one_shot.h"
 #include "game/core/run_display.h"
 #include "game/ui/offers.h"
 #include "game/ui/prize_chests.h"
+#include "game/ui/run_feedback.h"
 #include "game/ui/screens.h"
 #include "game/ui/skin_screen.h"
 #include "game/ui/tuning.h"
 
 namespace game {
+
+class AdsWrapper;
 
 // Also the run's display for the track systems (RunDisplay): the run screen's labels and icon, and
 // the screens' shared audio source.
@@ -35,6 +40,8 @@ public:
     engine::Ref<game::ThreePrizeScreen> ThreePrizeScreen;          // the prize chests
     // The game's one-shot sounds play here, only while sound is on.
     engine::Ref<engine::AudioSource> AudioSource;
+    // Over every screen: a video button's word that no video can play right now.
+    engine::Ref<Notice> NoVideoNotice;
 
     void Reflect(engine::Reflector& r) override;
 
@@ -91,6 +98,12 @@ private:
     float _runProgress = 0;
     int _appEvents = 0;  // our lifecycle handler, while the root lives
 };
+
+// Every video button asks for its rewarded video through here: the ads wrapper's answer, and when
+// no video can play (none has loaded, or the one there failed to show) the root's NoVideoNotice says
+// so for a moment, the screen staying as it was. A video closed early answers nothing and shows
+// nothing: the player chose to leave it. Disposing of the result before the answer shows nothing.
+engine::OneShot<bool> RequestVideo(AdsWrapper& ads, const std::string& placementId);
 
 // Registers the screen types with the type registry (called by the game's type registration), and
 // the "Screens" dump section: which screens are shown and what their labels say.

@@ -56,6 +56,22 @@ TEST_F(UiTest, LayoutKeepsTheReferenceOnEveryScreenShape) {
     }
 }
 
+TEST_F(UiTest, AGroupFadesEverythingUnderItAndGroupsInsideItFadeFurther) {
+    SceneObject& canvas = MakeCanvas();
+    SceneObject& outer = Box("Outer", canvas, {0, 0}, {500, 500});
+    outer.AddComponent<UiGroup>().Alpha = 0.5f;
+    auto& frame = outer.AddComponent<UiImage>();
+    SceneObject& inner = Box("Inner", outer, {10, 10}, {200, 200});
+    inner.AddComponent<UiGroup>().Alpha = 0.4f;
+    auto& word = Box("Word", inner, {0, 0}, {100, 100}).AddComponent<Text>();
+    auto& beside = Box("Beside", canvas, {600, 0}, {100, 100}).AddComponent<UiImage>();
+    UiModule::Instance().Layout();
+    // The tint carries it to every part a graphic draws: fill, outline, shadow, glyphs.
+    EXPECT_FLOAT_EQ(frame.Node().Tint.a, 0.5f);
+    EXPECT_FLOAT_EQ(word.Node().Tint.a, 0.2f);
+    EXPECT_FLOAT_EQ(beside.Node().Tint.a, 1.0f);
+}
+
 TEST_F(UiTest, AGridPlacesItsShownChildrenInCentredRowsAndTakesTaps) {
     SceneObject& canvas = MakeCanvas();
     SceneObject& grid = Box("Grid", canvas, {40, 100}, {1000, 900});

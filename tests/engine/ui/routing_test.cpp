@@ -8,7 +8,7 @@ using namespace engine;
 
 TEST_F(UiTest, ClicksGoToTheTopmostInteractableControlOnRelease) {
     SceneObject& canvas = MakeCanvas();
-    int a = 0, b = 0, disabled = 0, under = 0, hidden = 0, belowHidden = 0, blocked = 0, iconic = 0;
+    int a = 0, b = 0, disabled = 0, under = 0, hidden = 0, belowHidden = 0, blocked = 0, iconic = 0, beneath = 0;
     MakeButton("A", canvas, {100, 100}, {300, 200}, &a);
     MakeButton("B", canvas, {300, 200}, {300, 200}, &b);  // overlaps A, drawn later: on top
     MakeButton("Under", canvas, {100, 600}, {300, 200}, &under);
@@ -21,6 +21,11 @@ TEST_F(UiTest, ClicksGoToTheTopmostInteractableControlOnRelease) {
     Box("Panel", canvas, {50, 950}, {500, 300}).AddComponent<UiImage>();  // a plain picture over it
     Button& withIcon = MakeButton("WithIcon", canvas, {600, 1000}, {300, 200}, &iconic);
     Box("Icon", withIcon.GetSceneObject(), {20, 20}, {100, 100}).AddComponent<UiImage>();  // child graphic
+    MakeButton("Beneath", canvas, {100, 1400}, {300, 200}, &beneath);
+    SceneObject& notice = Box("Notice", canvas, {50, 1350}, {500, 300});  // a word over it that lets taps by
+    notice.AddComponent<UiGroup>().Blocks = false;
+    notice.AddComponent<UiImage>();
+    Box("Word", notice, {10, 10}, {400, 200}).AddComponent<UiImage>();
 
     struct Case {
         const char* Name;
@@ -37,9 +42,10 @@ TEST_F(UiTest, ClicksGoToTheTopmostInteractableControlOnRelease) {
         {"a control under an inactive parent is not there", {700, 700}, {700, 700}, {&belowHidden}},
         {"a picture on top blocks the control below", {200, 1100}, {200, 1100}, {}},
         {"a child graphic clicks its control", {650, 1050}, {650, 1050}, {&iconic}},
+        {"pictures of a group that lets presses by do not block", {200, 1450}, {200, 1450}, {&beneath}},
         {"nothing under the pointer", {1000, 50}, {1000, 50}, {}},
     };
-    int* all[] = {&a, &b, &disabled, &under, &hidden, &belowHidden, &blocked, &iconic};
+    int* all[] = {&a, &b, &disabled, &under, &hidden, &belowHidden, &blocked, &iconic, &beneath};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         for (int* x : all) *x = 0;

@@ -6,6 +6,7 @@
 // banner over a run are drawn for the README (see screenshot_dir.h).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +208,7 @@ TEST_F(AdFlows, WithAFailingNetworkEveryFlowStaysPlayableAndGrantsNothing) {
         Tap(win.DoubleCoinRewardButton.Get());
         Frames(2);
         EXPECT_FALSE(Overlay().CardShown());
+        EXPECT_TRUE(Ui().NoVideoNotice->Showing()) << "the video could not play, and the player is told";
     }
     EXPECT_EQ(Progress::Money(), 12) << "nothing granted";
     EXPECT_EQ(HeardCount("RV Failed DoubleCoinReward (524 : Show failed: the video could not play)"), 2);
@@ -238,6 +240,76 @@ TEST_F(AdFlows, WithAFailingNetworkEveryFlowStaysPlayableAndGrantsNothing) {
     EXPECT_EQ(Network().InterstitialsShown, 0);
     EXPECT_EQ(Network().RewardsGranted, 0);
     EXPECT_GE(Network().Failures, 5);
+}
+
+TEST_F(AdFlows, EveryVideoButtonWithNoVideoSaysSoForAMomentAndLeavesItsScreenAsItWas) {
+    Boot(0, sdk::AdNetworkKind::None);
+    End(States::Win);
+    UI& ui = Ui();
+    const Notice& notice = *ui.NoVideoNotice;
+    ASSERT_FALSE(notice.Showing());
+    const int storedLevel = Progress::CurrentLevel();
+    const int money = Progress::Money();
+
+    struct Case {
+        const char* What;
+        Screen* Shows;
+        std::function<const engine::Button*()> Button;
+    };
+    ThreePrizeScreen& chests = *ui.ThreePrizeScreen;
+    const Case cases[] = {
+        {"double coins", ui.WinScreen.Get(), [&] { return ui.WinScreen->DoubleCoinRewardButton.Get(); }},
+        {"skip the level", ui.UnlockScreen.Get(), [&] { return ui.UnlockScreen->ButtonReceive.Get(); }},
+        {"extra cubes", ui.AdditionalCubeScreen.Get(), [&] { return ui.AdditionalCubeScreen->AddCubeButton.Get(); }},
+        {"a chest for a video", &chests,
+         [&]() -> const engine::Button* {
+             TapControl(chests.Chests[0]->OpenForFree.Get());
+             return chests.Chests[1]->OpenForAd.Get();
+         }},
+    };
+    Screen* shown = ui.WinScreen.Get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (shown != c.Shows) {
+            shown->Show(false);
+            c.Shows->Show(true);
+            shown = c.Shows;
+        }
+        SettleScreens();
+        const engine::Button* button = c.Button();
+        const int before = Progress::Money();
+        Tap(button);
+        EXPECT_TRUE(notice.Showing());
+        Seconds(1);
+        // Tapped again while it shows, through it: the word starts over.
+        Tap(button);
+        Seconds(1);
+        EXPECT_TRUE(notice.Showing());
+        Seconds(0.6);
+        EXPECT_FALSE(notice.Showing()) << "gone a moment after the last tap";
+        EXPECT_TRUE(c.Shows->GetSceneObject().ActiveSelf()) << "the screen stays";
+        EXPECT_TRUE(button->GetSceneObject().ActiveInHierarchy());
+        EXPECT_TRUE(button->Interactable);
+        EXPECT_EQ(Progress::Money(), before) << "nothing granted";
+    }
+    EXPECT_FALSE(chests.Chests[1]->Opened);
+    EXPECT_GT(Progress::Money(), money) << "only the free chest paid";
+    EXPECT_EQ(Progress::CurrentLevel(), storedLevel) << "no level skipped";
+    EXPECT_EQ(Scene(), "Level1") << "nothing loaded";
+    EXPECT_EQ(HeardCount("RV Failed UnlockScreen (Rewarded video is not ready)"), 2);
+}
+
+TEST_F(AdFlows, AVideoClosedEarlyShowsNoNotice) {
+    Boot(0);
+    Seconds(2);
+    End(States::Win);
+    WinScreen& win = *Ui().WinScreen;
+    Tap(win.DoubleCoinRewardButton.Get());
+    ASSERT_TRUE(Overlay().CardShown());
+    Seconds(3);
+    Tap(Overlay().CloseButton.Get());
+    Seconds(2);
+    EXPECT_FALSE(Ui().NoVideoNotice->Showing()) << "the player chose to leave the video";
 }
 
 TEST_F(AdFlows, TheCardsAndTheBannerAreDrawnOverTheGame) {
