@@ -105,7 +105,9 @@ void Configuration::AfterLoad(engine::Reflector& r) {
     // The scans spread their rays evenly from one edge to the other, which takes two rays at least.
     if (ForwardRaysAmount < 2) r.Error(r.Pointer() + "/ForwardRaysAmount", "needs at least 2 rays");
     if (VerticalRaysAmount < 2) r.Error(r.Pointer() + "/VerticalRaysAmount", "needs at least 2 rays");
-    const std::pair<const char*, int> counts[] = {{"AdditionalCubesAmount", AdditionalCubesAmount},
+    // A price below zero would pay the player for a character, and past the top of the balance.
+    const std::pair<const char*, int> counts[] = {{"UnlockPrice", UnlockPrice},
+                                                  {"AdditionalCubesAmount", AdditionalCubesAmount},
                                                   {"PrizeChestInterval", PrizeChestInterval},
                                                   {"AdditionalCubeInterval", AdditionalCubeInterval},
                                                   {"UnlockOfferLosses", UnlockOfferLosses}};
