@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <utility>
 
 #include "engine/core/object_tree.h"
 #include "engine/core/time.h"
@@ -248,6 +249,10 @@ void Notice::Reflect(engine::Reflector& r) {
     r("PopTime", PopTime);
     r("HoldTime", HoldTime);
     r("FadeTime", FadeTime);
+    if (!r.IsLoading()) return;
+    for (const auto& [name, seconds] :
+         {std::pair<const char*, float>{"PopTime", PopTime}, {"HoldTime", HoldTime}, {"FadeTime", FadeTime}})
+        if (!(seconds >= 0)) r.Error(r.Pointer() + "/" + name, "must be 0 or more seconds");
 }
 
 void Notice::SetAlpha(float alpha) {

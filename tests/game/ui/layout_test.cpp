@@ -395,5 +395,29 @@ TEST(TapGuardAsset, ASettleTimeOutOfRangeIsRefusedWithItsFileAndField) {
     engine::ProcessState::ResetAll();
 }
 
+// The notice's times and its group's alpha are designer values too: a time below zero or an alpha
+// outside 0 to 1 stops the load, naming its file and field.
+TEST(NoticeAsset, ATimeBelowZeroOrAnAlphaOutOfRangeIsRefusedWithItsFileAndField) {
+    engine::ProcessState::ResetAll();
+    engine::RegisterUiTypes();
+    game::RegisterScreenTypes();
+    const fs::path root = fs::temp_directory_path() / ("spinshot_notice_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "templates");
+    std::ofstream(root / "templates" / "Notice.json") << R"({ "name": "Notice", "children": [
+        { "name": "Fine", "components": [ { "type": "UiGroup", "Alpha": 0, "Blocks": false },
+                                          { "type": "Notice", "PopTime": 0, "HoldTime": 1, "FadeTime": 0.4 } ] },
+        { "name": "Early", "components": [ { "type": "Notice", "HoldTime": -1 } ] },
+        { "name": "Bright", "components": [ { "type": "UiGroup", "Alpha": 1.5 } ] } ] })";
+    auto& db = engine::AssetDatabase::Get();
+    EXPECT_FALSE(db.LoadAll(root));
+    EXPECT_EQ(db.Errors(), (std::vector<std::string>{
+                               "templates/Notice.json: /children/1/components/0/HoldTime: must be 0 or more seconds",
+                               "templates/Notice.json: /children/2/components/0/Alpha: must be between 0 and 1"}));
+    db.Clear();
+    fs::remove_all(root);
+    engine::ProcessState::ResetAll();
+}
+
 }  // namespace
 }  // namespace ui_test
