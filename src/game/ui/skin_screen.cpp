@@ -4,6 +4,7 @@
 
 #include "ecs/world.h"
 #include "engine/anim/tween.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "game/core/components.h"
@@ -104,6 +105,14 @@ void SkinScreen::Start() {
     if (engine::Button* back = BackButton.Get()) back->OnClick.AddListener(*this, [this] { OnBackClick(); });
     if (engine::Button* unlock = UnlockButton.Get())
         unlock->OnClick.AddListener(*this, [this] { OnUnlockButtonClick(); });
+    _appEvents = engine::Lifecycle::Add([this](engine::AppEvent e) {
+        if (e == engine::AppEvent::WillEnterBackground) FinishGrant();
+    });
+}
+
+void SkinScreen::OnDestroy() {
+    if (_appEvents) engine::Lifecycle::Remove(_appEvents);
+    _appEvents = 0;
 }
 
 void SkinScreen::Show(bool state) {
@@ -284,7 +293,9 @@ void SkinScreen::EndGrant() {
     UpdateSelected();
 }
 
-void SkinScreen::OnDisable() {
+void SkinScreen::OnDisable() { FinishGrant(); }
+
+void SkinScreen::FinishGrant() {
     if (_grant == Grant::None) return;
     StopRoutine("Grant");
     for (const auto& button : _buttons)

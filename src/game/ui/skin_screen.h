@@ -11,7 +11,9 @@
 //
 // Leaving the screen while the reveal runs ends it at once: the character paid for is picked (if it
 // was not yet), owned, chosen and shown, and the unlock button is interactable again, so a price paid
-// always buys a character and the button never stays disabled.
+// always buys a character and the button never stays disabled. So does the app going to the
+// background: a phone may end the process there without another frame, and the stored progress
+// must already hold the character the stored balance paid for.
 #include <glm/vec4.hpp>
 #include <vector>
 
@@ -83,7 +85,9 @@ public:
     glm::vec4 PriceShortColor{1, 0.36f, 0.3f, 1};
 
     void Reflect(engine::Reflector& r) override;
+    // Also listens for the app going to the background, while the screen lives.
     void Start() override;
+    void OnDestroy() override;
     // Ends a running reveal at once (see the header's top).
     void OnDisable() override;
     // Shows or hides the screen and the preview object with it; shown, it also makes the buttons the
@@ -121,6 +125,8 @@ private:
     void GiveCharacter();
     // The unlock button usable again and everything refreshed.
     void EndGrant();
+    // A running reveal ended at once, its character given.
+    void FinishGrant();
     void SetUnlockInteractable(bool on);
     // The unlock button's look follows CanAfford.
     void UpdateAffordable();
@@ -132,6 +138,7 @@ private:
     bool _hintWasShown = false;  // the steering hint, to bring back when the screen closes
     Grant _grant = Grant::None;
     int _picked = -1;
+    int _appEvents = 0;  // our lifecycle handler, while the screen lives
 };
 
 }  // namespace game

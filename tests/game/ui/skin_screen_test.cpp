@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/anim/tween.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/random.h"
+#include "engine/store/key_value_store.h"
 #include "screens_fixture.h"
 
 namespace ui_test {
@@ -264,34 +266,47 @@ TEST_F(SkinScreenTest, ReopeningKeepsTheButtonsAndRefreshesThem) {
 }
 
 TEST_F(SkinScreenTest, LeavingDuringTheRevealStillGrantsWhatWasPaidFor) {
-    // The moments of leaving: before the pick, and while the first, second and third buttons pulse.
+    // The moments of leaving: before the pick, and while the first, second and third buttons pulse;
+    // by the back control, or by the app going to the background, where a phone may end the process
+    // without another frame.
     const int framesBeforeLeaving[] = {0, 1, 6, 9};
-    for (int frames : framesBeforeLeaving) {
-        SCOPED_TRACE(frames);
-        Own("0;1;", 0, 500);
-        Open();
-        engine::Random::Seed(7);
-        Skins->UnlockButton->Click();
-        Frames(frames, 1.0f / 16);
-        Skins->BackButton->Click();
+    for (const bool background : {false, true}) {
+        for (int frames : framesBeforeLeaving) {
+            SCOPED_TRACE(::testing::Message() << (background ? "background " : "back ") << frames);
+            Own("0;1;", 0, 500);
+            Open();
+            engine::Random::Seed(7);
+            Skins->UnlockButton->Click();
+            Frames(frames, 1.0f / 16);
+            if (background)
+                engine::Lifecycle::Notify(engine::AppEvent::WillEnterBackground);
+            else
+                Skins->BackButton->Click();
 
-        EXPECT_FALSE(Skins->Granting());
-        EXPECT_EQ(Progress::Money(), 0);
-        ASSERT_EQ(Progress::Players().ReceivedSkins.size(), 3u);
-        const int granted = Progress::Players().ReceivedSkins.back();
-        EXPECT_TRUE(granted == 2 || granted == 3) << granted;
-        EXPECT_EQ(Progress::CurrentPlayer(), granted);
-        int requests = 0;
-        EXPECT_EQ(TakeSpawnRequests(requests), granted);
-        EXPECT_EQ(requests, 1);
-        EXPECT_TRUE(Skins->UnlockButton->Interactable);
-        EXPECT_EQ(Pulsing(), -1);
-        EXPECT_TRUE(Shown(Menu));
+            EXPECT_FALSE(Skins->Granting());
+            EXPECT_EQ(Progress::Money(), 0);
+            ASSERT_EQ(Progress::Players().ReceivedSkins.size(), 3u);
+            const int granted = Progress::Players().ReceivedSkins.back();
+            EXPECT_TRUE(granted == 2 || granted == 3) << granted;
+            EXPECT_EQ(engine::KeyValueStore::Default().GetString("Players", ""), "0;1;" + std::to_string(granted) + ";")
+                << "stored as it was paid for";
+            EXPECT_EQ(Progress::CurrentPlayer(), granted);
+            int requests = 0;
+            EXPECT_EQ(TakeSpawnRequests(requests), granted);
+            EXPECT_EQ(requests, 1);
+            EXPECT_TRUE(Skins->UnlockButton->Interactable);
+            EXPECT_EQ(Pulsing(), -1);
+            // Back goes to the menu; from the background the player comes back to the collection.
+            EXPECT_TRUE(Shown(Menu));
+            EXPECT_EQ(Shown(Skins), background);
 
-        // Nothing of the reveal is left to happen later.
-        FramesFor(2);
-        EXPECT_EQ(Progress::Players().ReceivedSkins.size(), 3u);
-        EXPECT_EQ(TakeSpawnRequests(requests), -1);
+            // Nothing of the reveal is left to happen later, once the app is back.
+            if (background) engine::Lifecycle::Notify(engine::AppEvent::DidEnterForeground);
+            FramesFor(2);
+            EXPECT_EQ(Progress::Players().ReceivedSkins.size(), 3u);
+            EXPECT_EQ(TakeSpawnRequests(requests), -1);
+            if (background) Skins->BackButton->Click();
+        }
     }
 }
 
