@@ -142,6 +142,7 @@ TEST_F(AdFlows, TheDoubleCoinOfferClosedEarlyGrantsNothingAndMayBeWatchedAgain) 
     Tap(overlay.CloseButton.Get());
     Seconds(2);
     EXPECT_FALSE(overlay.CardShown());
+    EXPECT_FALSE(Ui().NoVideoNotice->Showing()) << "the player chose to leave the video: no notice";
     EXPECT_EQ(Progress::Money(), 12);
     EXPECT_TRUE(win.GetSceneObject().ActiveSelf()) << "the win screen stays";
     EXPECT_EQ(Scene(), "Level1");
@@ -297,19 +298,6 @@ TEST_F(AdFlows, EveryVideoButtonWithNoVideoSaysSoForAMomentAndLeavesItsScreenAsI
     EXPECT_EQ(Progress::CurrentLevel(), storedLevel) << "no level skipped";
     EXPECT_EQ(Scene(), "Level1") << "nothing loaded";
     EXPECT_EQ(HeardCount("RV Failed UnlockScreen (Rewarded video is not ready)"), 2);
-}
-
-TEST_F(AdFlows, AVideoClosedEarlyShowsNoNotice) {
-    Boot(0);
-    Seconds(2);
-    End(States::Win);
-    WinScreen& win = *Ui().WinScreen;
-    Tap(win.DoubleCoinRewardButton.Get());
-    ASSERT_TRUE(Overlay().CardShown());
-    Seconds(3);
-    Tap(Overlay().CloseButton.Get());
-    Seconds(2);
-    EXPECT_FALSE(Ui().NoVideoNotice->Showing()) << "the player chose to leave the video";
 }
 
 TEST_F(AdFlows, TheCardsAndTheBannerAreDrawnOverTheGame) {
