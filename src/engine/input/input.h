@@ -202,8 +202,8 @@ public:
     // Whether the primary pointer's current press went down on a screen control, from that frame to
     // the frame of its lift, even when the control has hidden itself meanwhile (a close button):
     // such a press is the control's, and the game must not also act on it. So is a press the UI
-    // held back because it came too soon after a screen appeared. The
-    // UI installs the answer; false when no UI is installed.
+    // held back because it came too soon after a screen appeared. The UI installs the answer; false
+    // when no UI is installed.
     static void SetPressOnControlHook(PointerOverControlHook hook) { _pressOnControl = hook; }
     static bool IsPressOnControl() { return _pressOnControl && _pressOnControl(); }
 

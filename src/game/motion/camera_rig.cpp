@@ -101,12 +101,12 @@ glm::vec3 EulerDegreesNear(const glm::quat& rotation, const glm::vec3& target) {
 }  // namespace Helper
 
 void CameraFixSystem::Run() {
-    const auto* settings = dynamic_cast<const CameraSettings*>(_configuration->CameraSettings);
-    if (!settings) return;
     // On the finish staircase the camera rises with the character and looks down on the stairs and
     // the zone ahead, until the jump hands the view to the finish cameras.
     const bool climbing = _gameData->State == States::FinalAnimation && !engine::CameraBrain::Live();
     if (_gameData->State != States::Playing && !climbing) return;
+    const auto* settings = dynamic_cast<const CameraSettings*>(_configuration->CameraSettings);
+    if (!settings) return;
     const CameraDesc* preset = climbing ? settings->Climb() : _gameData->Preset;
     CameraStaff* staff = _gameData->CameraStaff.Get();
     engine::Transform* camera = staff ? staff->CameraTransform.Get() : nullptr;
